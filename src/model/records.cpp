@@ -1,0 +1,47 @@
+#include "model/records.hpp"
+
+namespace model {
+
+std::string_view to_text(Provider provider) {
+    switch (provider) {
+        case Provider::Claude: return "claude";
+        case Provider::Codex: return "codex";
+        case Provider::GeminiCli: return "gemini-cli";
+        case Provider::Copilot: return "copilot";
+        case Provider::Cursor: return "cursor";
+    }
+    return "claude";
+}
+
+std::string_view to_text(ConnectionStatus status) {
+    switch (status) {
+        case ConnectionStatus::Ready: return "ready";
+        case ConnectionStatus::Stale: return "stale";
+        case ConnectionStatus::NeedsLogin: return "needs_login";
+        case ConnectionStatus::Error: return "error";
+    }
+    return "error";
+}
+
+std::string_view to_text(UpdateChannel channel) {
+    return channel == UpdateChannel::Nightly ? "nightly" : "stable";
+}
+
+std::optional<Provider> provider_from_text(std::string_view text) {
+    for (Provider p : all_providers)
+        if (to_text(p) == text) return p;
+    return std::nullopt;
+}
+
+Provider provider_from_db(std::string_view text) {
+    return provider_from_text(text).value_or(Provider::Claude);
+}
+
+ConnectionStatus status_from_db(std::string_view text) {
+    if (text == "ready") return ConnectionStatus::Ready;
+    if (text == "stale") return ConnectionStatus::Stale;
+    if (text == "needs_login") return ConnectionStatus::NeedsLogin;
+    return ConnectionStatus::Error;
+}
+
+}  // namespace model

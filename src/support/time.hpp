@@ -1,0 +1,24 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace support {
+
+using Timestamp = std::chrono::sys_time<std::chrono::nanoseconds>;
+
+enum class UtcSuffix { Offset, Z };  // "+00:00" or "Z"
+
+// RFC 3339 in UTC; the fraction has 3, 6 or 9 digits as needed, none when zero.
+std::string format_rfc3339(Timestamp time, UtcSuffix suffix = UtcSuffix::Offset);
+
+// The current time as format_rfc3339 writes it, with "+00:00".
+std::string rfc3339_now();
+
+// Strict RFC 3339 date-time ("T", "t" or a space between date and time, any
+// fraction, "Z" or a numeric offset), converted to UTC.
+std::optional<Timestamp> parse_rfc3339(std::string_view text);
+
+}  // namespace support
