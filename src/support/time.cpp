@@ -31,16 +31,52 @@ int number(std::string_view text, std::size_t from, std::size_t count) {
 
 }  // namespace
 
+// Days since 1970-01-01 to a proleptic Gregorian date, for any 64-bit count
+// (the date library's year type stops at 32767).
+namespace {
+
+struct CivilDate {
+    long long year;
+    unsigned month, day;
+};
+
+CivilDate civil_from_days(long long z) {
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned long long>(z - era * 146097);
+    const unsigned long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned long long mp = (5 * doy + 2) / 153;
+    const auto day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
+    const auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+    const long long year = static_cast<long long>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
+    return {year, month, day};
+}
+
+
+std::string format_parts(long long day_count, long long seconds, long long nanos, UtcSuffix suffix) {
+    const CivilDate date = civil_from_days(day_count);
+    // Years outside 0000-9999 carry a sign, as extended ISO 8601 writes them.
+    const std::string year = date.year >= 0 && date.year <= 9999 ? fmt::format("{:04}", date.year)
+                                                                  : fmt::format("{:+05}", date.year);
+    return fmt::format("{}-{:02}-{:02}T{:02}:{:02}:{:02}{}{}", year, date.month, date.day, seconds / 3600,
+                       seconds / 60 % 60, seconds % 60, fraction_digits(nanos),
+                       suffix == UtcSuffix::Z ? "Z" : "+00:00");
+}
+
+}  // namespace
+
 std::string format_rfc3339(Timestamp time, UtcSuffix suffix) {
     using namespace std::chrono;
     const auto day = floor<days>(time);
-    const date::year_month_day ymd{day};
-    const date::hh_mm_ss<nanoseconds> clock{time - day};
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}{}{}", static_cast<int>(ymd.year()),
-                       static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                       clock.hours().count(), clock.minutes().count(), clock.seconds().count(),
-                       fraction_digits(clock.subseconds().count()),
-                       suffix == UtcSuffix::Z ? "Z" : "+00:00");
+    const long long of_day = (time - day).count();
+    return format_parts(day.time_since_epoch().count(), of_day / 1'000'000'000, of_day % 1'000'000'000, suffix);
+}
+
+std::string format_rfc3339(std::chrono::sys_seconds time, UtcSuffix suffix) {
+    using namespace std::chrono;
+    const auto day = floor<days>(time);
+    return format_parts(day.time_since_epoch().count(), (time - day).count(), 0, suffix);
 }
 
 std::string rfc3339_now() {
@@ -89,9 +125,11 @@ std::optional<Timestamp> parse_rfc3339(std::string_view text) {
                                    date::day{static_cast<unsigned>(number(text, 8, 2))}};
     const int hour = number(text, 11, 2), minute = number(text, 14, 2), second = number(text, 17, 2);
     if (!ymd.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
-    const Timestamp midnight = date::sys_days{ymd};
-    return midnight + hours{hour} + minutes{minute} + seconds{second} +
-           nanoseconds{nanos} - offset;
+    // Nanosecond time points span the years 1677 to 2262; refuse what falls outside.
+    const long long total = date::sys_days{ymd}.time_since_epoch().count() * 86400LL + hour * 3600LL +
+                            minute * 60LL + second - offset.count() * 60LL;
+    if (total <= -9'223'372'036LL || total >= 9'223'372'035LL) return std::nullopt;
+    return Timestamp{seconds{total}} + nanoseconds{nanos};
 }
 
 }  // namespace support

@@ -13,6 +13,8 @@ enum class UtcSuffix { Offset, Z };  // "+00:00" or "Z"
 
 // RFC 3339 in UTC; the fraction has 3, 6 or 9 digits as needed, none when zero.
 std::string format_rfc3339(Timestamp time, UtcSuffix suffix = UtcSuffix::Offset);
+// Whole seconds over the full calendar range (nanosecond time points end in 2262).
+std::string format_rfc3339(std::chrono::sys_seconds time, UtcSuffix suffix = UtcSuffix::Offset);
 
 // The current time as format_rfc3339 writes it, with "+00:00".
 std::string rfc3339_now();

@@ -26,8 +26,21 @@ TEST(Rfc3339, WritesTheShortestFractionOfThreeSixOrNineDigits) {
              {at(1700000000, 1), support::UtcSuffix::Offset, "2023-11-14T22:13:20.000000001+00:00"},
              {at(0), support::UtcSuffix::Z, "1970-01-01T00:00:00Z"},
              {at(-1), support::UtcSuffix::Z, "1969-12-31T23:59:59Z"},
+             {at(951782400), support::UtcSuffix::Z, "2000-02-29T00:00:00Z"},
          }) {
         EXPECT_EQ(support::format_rfc3339(c.time, c.suffix), c.want);
+    }
+}
+
+TEST(Rfc3339, WholeSecondsCoverTheFullCalendar) {
+    struct Case { long long seconds; const char* want; };
+    for (const auto& c : std::vector<Case>{
+             {-62167219200, "0000-01-01T00:00:00+00:00"},
+             {-62167219201, "-0001-12-31T23:59:59+00:00"},
+             {253402300800, "+10000-01-01T00:00:00+00:00"},
+             {1000000000000, "+33658-09-27T01:46:40+00:00"},
+         }) {
+        EXPECT_EQ(support::format_rfc3339(sys_seconds{seconds{c.seconds}}), c.want) << c.seconds;
     }
 }
 
@@ -56,6 +69,8 @@ TEST(Rfc3339, ParsesOffsetsToUtcAndRejectsOtherShapes) {
              {"2023-11-14T24:00:00Z", std::nullopt},
              {"2023-11-14T22:13:20+0200", std::nullopt},
              {"2023-11-14T22:13:20Z ", std::nullopt},
+             {"2300-01-01T00:00:00Z", std::nullopt},
+             {"1600-01-01T00:00:00Z", std::nullopt},
              {"next week", std::nullopt},
              {"", std::nullopt},
          }) {

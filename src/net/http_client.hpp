@@ -1,0 +1,99 @@
+#pragma once
+
+#include "json/json.hpp"
+#include "support/result.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace net {
+
+struct Header {
+    std::string name;
+    std::string value;
+    bool sensitive = false;  // never shown in a failure text or debug output
+};
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// One HTTP request. Headers are sent in the order they were added, after the
+// Host header; the client adds no headers of its own except Content-Length and,
+// for the body helpers, Content-Type.
+struct Request {
+    std::string method = "GET";
+    std::string url;
+    std::vector<Header> headers;
+    std::string body;
+
+    static Request get(std::string url);
+    static Request post(std::string url);
+
+    Request& header(std::string name, std::string value);
+    Request& sensitive_header(std::string name, std::string value);
+    // Appends "?k=v&..." (or "&..." when the URL has a query) with encoded values.
+    Request& query(const Pairs& pairs);
+    // Body helpers set Content-Type as the last header.
+    Request& json(const json::Ordered& body);
+    Request& form(const Pairs& pairs);
+};
+
+struct Response {
+    std::uint16_t status = 0;
+    std::vector<Header> headers;  // in the order received
+    // The body read as text. A body that could not be read whole (the
+    // connection broke or the time ran out after the status arrived) is empty
+    // and `body_complete` is false, so callers judge it as an empty body.
+    std::string body;
+    bool body_complete = true;
+
+    bool ok() const { return status >= 200 && status <= 299; }
+    // Case-insensitive header look-up; the first match.
+    const std::string* header(std::string_view name) const;
+};
+
+enum class Trust {
+    BuiltIn,  // the public root authorities compiled into the program
+    System,   // the operating system's trust store
+};
+
+struct ClientOptions {
+    std::chrono::milliseconds total_timeout{20'000};  // per request, connect to last byte
+    long max_redirects = 0;                           // 0: redirects are answered, not followed
+    Trust trust = Trust::BuiltIn;
+    std::size_t max_body_bytes = 16u << 20;  // larger bodies count as unreadable
+};
+
+// Called for each piece of a streamed body; returning false stops the transfer.
+using ChunkSink = std::function<bool(std::string_view chunk)>;
+
+// A shared HTTPS client: copies refer to the same settings. Safe to use from
+// many threads at once; blocking, meant for task threads.
+class HttpClient {
+public:
+    static Result<HttpClient> create(ClientOptions options);
+
+    // The failure text is the transport's own ("Could not connect to server",
+    // "Timeout was reached" ...): the request failed before a status arrived.
+    Result<Response> send(const Request& request) const;
+
+    // Like send, but hands the body to `sink` as it arrives instead of keeping
+    // it; the response's body stays empty. `expected_length` receives the
+    // Content-Length when the server sent one, before the first chunk.
+    Result<Response> stream(const Request& request, const ChunkSink& sink,
+                            const std::function<void(std::optional<std::uint64_t>)>& expected_length = {}) const;
+
+    const ClientOptions& options() const;
+
+private:
+    struct Shared;
+    explicit HttpClient(std::shared_ptr<const Shared> shared) : shared_(std::move(shared)) {}
+    std::shared_ptr<const Shared> shared_;
+};
+
+}  // namespace net
