@@ -18,7 +18,7 @@ set(PELSO_HOST_GITHUB_API "https://api.github.com")
 set(PELSO_HOST_CURSOR_WEB "https://cursor.com")
 set(PELSO_HOST_CURSOR_API "https://api2.cursor.sh")
 set(PELSO_HOST_CODEX_RESETS "" CACHE STRING "Base URL of the Codex reset-status site; empty disables the feed")
-set(PELSO_HOST_TELEMETRY "https://us.i.posthog.com")
+set(PELSO_HOST_TELEMETRY "https://eu.i.posthog.com")
 set(PELSO_HOST_UPDATES "" CACHE STRING "Base URL of the update distribution host; empty makes update checks fail")
 
 # Google's installed-application client of its Gemini command-line tool.
