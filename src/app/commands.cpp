@@ -1,0 +1,126 @@
+#include "app/commands.hpp"
+
+#include "app/connection_commands.hpp"
+#include "app/publish.hpp"
+#include "app/refresh.hpp"
+#include "model/json_forms.hpp"
+#include "telemetry/set_telemetry_enabled.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace app {
+
+namespace {
+
+Result<json::Ordered> state_json(const Result<model::DashboardState>& state) {
+    if (!state) return fail(state.error());
+    return model::to_json(*state);
+}
+
+Result<json::Ordered> get_dashboard_state(const CommandContext& c) {
+    return state_json(c.core.database.dashboard_state());
+}
+
+Result<json::Ordered> refresh_all(const CommandContext& c) {
+    return state_json(refresh_all_internal(c.app, c.core, /*force=*/true));
+}
+
+Result<json::Ordered> refresh_connection_command(const CommandContext& c) {
+    auto id = c.args.text("connectionId");
+    if (!id) return fail(id.error());
+    return state_json(refresh_connection(c.app, c.core, *id));
+}
+
+Result<json::Ordered> remove_connection_command(const CommandContext& c) {
+    auto id = c.args.text("connectionId");
+    if (!id) return fail(id.error());
+    return state_json(remove_connection(c.app, c.core, *id));
+}
+
+Result<json::Ordered> rename_connection_command(const CommandContext& c) {
+    auto id = c.args.text("connectionId");
+    if (!id) return fail(id.error());
+    auto label = c.args.optional_text("label");
+    if (!label) return fail(label.error());
+    return state_json(rename_connection(c.app, c.core, *id, *label));
+}
+
+Result<json::Ordered> set_connection_enabled_command(const CommandContext& c) {
+    auto id = c.args.text("connectionId");
+    if (!id) return fail(id.error());
+    auto enabled = c.args.flag("enabled");
+    if (!enabled) return fail(enabled.error());
+    return state_json(set_connection_enabled(c.app, c.core, *id, *enabled));
+}
+
+Result<json::Ordered> set_hidden_windows_command(const CommandContext& c) {
+    auto id = c.args.text("connectionId");
+    if (!id) return fail(id.error());
+    auto keys = c.args.texts("windowKeys");
+    if (!keys) return fail(keys.error());
+    return state_json(set_hidden_windows(c.app, c.core, *id, *keys));
+}
+
+Result<json::Ordered> use_reset_credit_command(const CommandContext& c) {
+    auto id = c.args.text("connectionId");
+    if (!id) return fail(id.error());
+    auto credit = c.args.text("creditId");
+    if (!credit) return fail(credit.error());
+    return state_json(use_reset_credit(c.app, c.core, *id, *credit));
+}
+
+Result<json::Ordered> set_telemetry_enabled_command(const CommandContext& c) {
+    auto enabled = c.args.flag("enabled");
+    if (!enabled) return fail(enabled.error());
+    if (auto stored = telemetry::set_telemetry_enabled(c.core.telemetry, c.core.database, *enabled); !stored)
+        return fail(stored.error());
+    return state_json(publish_state(c.app, c.core));
+}
+
+constexpr Command table[] = {
+    {"get_dashboard_state", Runs::Main, get_dashboard_state},
+    {"refresh_all", Runs::Task, refresh_all},
+    {"refresh_connection", Runs::Task, refresh_connection_command},
+    {"remove_connection", Runs::Main, remove_connection_command},
+    {"rename_connection", Runs::Main, rename_connection_command},
+    {"set_connection_enabled", Runs::Main, set_connection_enabled_command},
+    {"set_hidden_windows", Runs::Main, set_hidden_windows_command},
+    {"use_reset_credit", Runs::Task, use_reset_credit_command},
+    {"set_telemetry_enabled", Runs::Main, set_telemetry_enabled_command},
+};
+
+void run(desktop::App& app, const Core& core, const Command& command, const json::Value& args,
+         const Responder& respond) {
+    const CommandArgs decoder(command.name, args);
+    respond(command.body(CommandContext{app, core, decoder}));
+}
+
+}  // namespace
+
+std::span<const Command> command_table() { return table; }
+
+const Command* find_command(std::string_view name) {
+    for (const auto& command : table)
+        if (command.name == name) return &command;
+    return nullptr;
+}
+
+void dispatch(desktop::App& app, const std::string& name, json::Value args, Responder respond) {
+    const Command* command = find_command(name);
+    if (!command) return respond(fail(fmt::format("Command {} not found", name)));
+    const auto core = app.state<Core>();
+    if (!core) return respond(fail("The app is still starting."));
+    if (command->runs == Runs::Main) return run(app, *core, *command, args, respond);
+
+    // The task owns copies of everything it needs; the page waits for its answer.
+    auto shared_args = std::make_shared<json::Value>(std::move(args));
+    auto spawned = core->runtime.spawn([&app, core, command, shared_args, respond](const runtime::StopToken&) {
+        run(app, *core, *command, *shared_args, respond);
+    });
+    if (!spawned) respond(fail(spawned.error()));
+}
+
+}  // namespace app

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "db/database.hpp"
+#include "oauth/provider_api.hpp"
+#include "runtime/mutex.hpp"
+#include "runtime/runtime.hpp"
+#include "telemetry/telemetry.hpp"
+
+#include <filesystem>
+#include <memory>
+
+namespace app {
+
+// The one shared state of the running app. Read-only after setup; copies are
+// cheap and share the clients, the locks and the runtime.
+struct Core {
+    db::Database database;
+    std::filesystem::path data_dir;  // base of the credentials files
+    telemetry::Telemetry telemetry;
+    oauth::ProviderApi provider;  // the provider client (20 s) and the hosts it talks to
+    std::shared_ptr<runtime::Mutex> refresh_lock;
+    runtime::Runtime runtime;  // tasks: task commands, loops, telemetry sends
+};
+
+}  // namespace app

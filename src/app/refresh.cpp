@@ -1,0 +1,84 @@
+#include "app/refresh.hpp"
+
+#include "app/publish.hpp"
+#include "oauth/refresh_quota.hpp"
+#include "runtime/sleep.hpp"
+#include "telemetry/error_kind.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
+namespace app {
+
+namespace {
+
+constexpr auto refresh_interval = std::chrono::seconds(300);
+constexpr auto tick_interval = std::chrono::seconds(60);
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+void report_failure(const Core& core, const model::ProviderConnection& connection, model::ConnectionStatus status,
+                    std::string_view error) {
+    json::Value properties = json::Value::object();
+    properties["provider"] = std::string(model::to_text(connection.provider));
+    properties["status"] = std::string(model::to_text(status));
+    properties["error_kind"] = std::string(telemetry::telemetry_error_kind(error));
+    core.telemetry.capture("quota_refresh_failed", properties);
+}
+
+}  // namespace
+
+model::ConnectionStatus classify_failure(std::string_view error, const model::ProviderConnection& connection) {
+    const std::string text = lower(error);
+    if (text.find("sign in") != std::string::npos || text.find("login") != std::string::npos ||
+        text.find("expired") != std::string::npos)
+        return model::ConnectionStatus::NeedsLogin;
+    return connection.windows.empty() ? model::ConnectionStatus::Error : model::ConnectionStatus::Stale;
+}
+
+void refresh_one(desktop::App&, const Core& core, const model::ProviderConnection& given, bool force) {
+    const auto held = core.refresh_lock->lock();
+
+    // A waiting refresh works on the row as it is now; a row gone meanwhile
+    // still gets its attempt with the caller's copy.
+    model::ProviderConnection connection = given;
+    if (auto stored = core.database.connection_by_id(given.id); stored && *stored) connection = std::move(**stored);
+
+    auto reading = oauth::refresh_quota(core.provider, core.data_dir, connection, force);
+    if (!reading) {
+        const auto status = classify_failure(reading.error(), connection);
+        report_failure(core, connection, status, reading.error());
+        (void)core.database.save_failure(connection.id, status, reading.error());
+        return;
+    }
+    (void)core.database.save_reading(connection.id, *reading);
+}
+
+Result<model::DashboardState> refresh_all_internal(desktop::App& app, const Core& core, bool force) {
+    auto state = core.database.dashboard_state();
+    if (!state) return state;
+    for (const auto& connection : state->connections)
+        if (connection.enabled) refresh_one(app, core, connection, force);
+    return publish_state(app, core);
+}
+
+void refresh_loop(desktop::App& app, const Core& core, const runtime::StopToken& stop) {
+    do {
+        (void)refresh_all_internal(app, core, /*force=*/false);
+    } while (runtime::sleep_for(stop, refresh_interval));
+}
+
+void tick_loop(desktop::App&, const Core& core, const runtime::StopToken& stop) {
+    do {
+        // No connection is due until the optimizer's rules decide otherwise.
+        (void)core;
+    } while (runtime::sleep_for(stop, tick_interval));
+}
+
+}  // namespace app

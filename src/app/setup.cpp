@@ -1,0 +1,76 @@
+#include "app/setup.hpp"
+
+#include "app/core.hpp"
+#include "app/refresh.hpp"
+#include "telemetry/panic_hook.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+namespace app {
+
+namespace {
+
+constexpr auto provider_timeout = std::chrono::seconds(20);
+constexpr auto telemetry_timeout = std::chrono::seconds(5);
+
+json::Value app_opened_properties(const std::vector<model::ProviderConnection>& connections,
+                                  const model::AppSettings& settings) {
+    std::set<std::string> providers;
+    for (const auto& c : connections) providers.insert(std::string(model::to_text(c.provider)));
+    json::Value properties = json::Value::object();
+    properties["connections"] = connections.size();
+    properties["providers"] = json::Value(providers);
+    properties["update_channel"] = std::string(model::to_text(settings.update_channel));
+    properties["show_menu_bar_item"] = settings.show_menu_bar_item;
+    return properties;
+}
+
+}  // namespace
+
+Result<void> run_setup(desktop::App& app, const SetupOptions& options) {
+    auto data_dir = app.app_data_dir();
+    if (!data_dir) return fail(data_dir.error());
+    auto database = db::Database::open(*data_dir / database_file_name);
+    if (!database) return fail(database.error());
+
+    auto provider_client = net::HttpClient::create({.total_timeout = provider_timeout});
+    if (!provider_client) return fail(provider_client.error());
+
+    auto telemetry_client = net::HttpClient::create({.total_timeout = telemetry_timeout});
+    if (!telemetry_client) telemetry_client = net::HttpClient::create({});
+    if (!telemetry_client) return fail(telemetry_client.error());
+
+    const runtime::Runtime runtime;
+    // The sender keeps a handle of its own; a handle is only the file's path.
+    telemetry::Telemetry telemetry(*database, options.version, *telemetry_client,
+                                   options.endpoints.telemetry, runtime, options.telemetry_key);
+    if (options.install_crash_report) telemetry::install_panic_hook(telemetry);
+
+    const auto previous_version = database->record_run_version(options.version).value_or(std::nullopt);
+
+    auto core = std::make_shared<Core>(Core{*database, *data_dir, telemetry,
+                                            oauth::ProviderApi{*provider_client, options.endpoints},
+                                            std::make_shared<runtime::Mutex>(), runtime});
+    app.manage(core);
+
+    const auto settings = core->database.settings().value_or(model::AppSettings{});
+    auto state = core->database.dashboard_state();
+    const auto connections = state ? std::move(state->connections) : std::vector<model::ProviderConnection>{};
+
+    core->telemetry.capture("app_opened", app_opened_properties(connections, settings));
+    if (previous_version) {
+        json::Value properties = json::Value::object();
+        properties["previous_version"] = *previous_version;
+        core->telemetry.capture("app_updated", properties);
+    }
+
+    if (options.start_loops) {
+        (void)core->runtime.spawn([&app, core](const runtime::StopToken& stop) { refresh_loop(app, *core, stop); });
+        (void)core->runtime.spawn([&app, core](const runtime::StopToken& stop) { tick_loop(app, *core, stop); });
+    }
+    return {};
+}
+
+}  // namespace app

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "build_settings.hpp"
+#include "desktop/app.hpp"
+#include "net/endpoints.hpp"
+
+#include <string>
+
+namespace app {
+
+struct SetupOptions {
+    net::Endpoints endpoints = net::Endpoints::from_build();
+    std::string telemetry_key = build_settings::telemetry_key;
+    std::string version = build_settings::version;
+    bool start_loops = true;
+    bool install_crash_report = true;
+};
+
+inline constexpr const char* database_file_name = "pelso-quota.sqlite3";
+
+// The start-up steps that need no window: the store, the clients, telemetry
+// and its crash report, the managed Core, the start-up events and the loops.
+Result<void> run_setup(desktop::App& app, const SetupOptions& options);
+
+}  // namespace app

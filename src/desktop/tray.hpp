@@ -1,0 +1,19 @@
+#pragma once
+
+#include "desktop/image.hpp"
+#include "support/result.hpp"
+
+#include <string_view>
+
+namespace desktop {
+
+// The status item in the desktop's tray. Callable from any thread.
+class Tray {
+public:
+    virtual ~Tray() = default;
+    virtual Result<void> set_title(std::string_view title) = 0;
+    virtual Result<void> set_icon(const TrayIcon& icon) = 0;
+    virtual Result<void> set_visible(bool visible) = 0;
+};
+
+}  // namespace desktop

@@ -1,0 +1,48 @@
+#include "oauth/credentials_for_request.hpp"
+
+#include "credentials/files.hpp"
+#include "oauth/claude/token.hpp"
+#include "oauth/codex/token.hpp"
+#include "oauth/gemini/token.hpp"
+#include "oauth/providers.hpp"
+
+#include <chrono>
+
+namespace oauth {
+
+namespace {
+
+Result<credentials::Credentials> renewed_tokens(const ProviderApi& api, model::Provider provider,
+                                                const credentials::Credentials& current) {
+    switch (provider) {
+        case model::Provider::Claude: return claude::renew_tokens(api, current);
+        case model::Provider::Codex: return codex::renew_tokens(api, current);
+        case model::Provider::GeminiCli: return gemini::renew_tokens(api, current);
+        case model::Provider::Copilot: return fail("GitHub tokens do not renew. Sign in again.");
+        case model::Provider::Cursor: return fail("Cursor tokens do not renew. Sign in again.");
+    }
+    return fail("Cursor tokens do not renew. Sign in again.");
+}
+
+}  // namespace
+
+Result<credentials::Credentials> credentials_for_request(const ProviderApi& api, const std::filesystem::path& data_dir,
+                                                         const model::ProviderConnection& connection) {
+    auto stored = credentials::load(data_dir, connection.id);
+    if (!stored) return stored;
+    if (!stored->refresh_token || !stored->expires_at) return stored;
+    const auto remaining = *stored->expires_at - std::chrono::system_clock::now();
+    if (remaining > provider_info(connection.provider).renewal_margin) return stored;
+    return renew(api, data_dir, connection, *stored);
+}
+
+Result<credentials::Credentials> renew(const ProviderApi& api, const std::filesystem::path& data_dir,
+                                       const model::ProviderConnection& connection,
+                                       const credentials::Credentials& current) {
+    auto fresh = renewed_tokens(api, connection.provider, current);
+    if (!fresh) return fail(fresh.error() + " Sign in again to renew the login.");
+    if (auto saved = credentials::save(data_dir, connection.id, *fresh); !saved) return fail(saved.error());
+    return fresh;
+}
+
+}  // namespace oauth

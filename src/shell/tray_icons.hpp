@@ -1,0 +1,17 @@
+#pragma once
+
+#include "desktop/image.hpp"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace tray_icons {
+
+using Cache = std::map<std::string, std::shared_ptr<const desktop::Image>, std::less<>>;
+
+// The rounded provider logos by provider key, decoded once on first use. A
+// logo that is missing or fails to decode is simply not in the map.
+const Cache& cache();
+
+}  // namespace tray_icons

@@ -1,0 +1,201 @@
+// pelso-harness: the app's core on the in-memory desktop, driven by JSON lines.
+// stdin:  {"id": N, "cmd": "name", "args": {...}}
+// stdout: {"ready": true}, {"id": N, "ok": R} / {"id": N, "err": "T"},
+//         {"event": "quota:updated", "payload": S}, {"platform": "ACTION", ...}
+#include "app/commands.hpp"
+#include "app/core.hpp"
+#include "app/setup.hpp"
+#include "desktop/headless/headless_app.hpp"
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct Config {
+    app::SetupOptions setup;
+    desktop::headless::Options desktop;
+    std::optional<std::string> locale;
+};
+
+std::mutex output_mutex;
+
+void print(const json::Ordered& line) {
+    const std::string text = json::write_compact(line) + "\n";
+    std::lock_guard lock(output_mutex);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+[[noreturn]] void die(const std::string& message) {
+    json::Ordered line = json::Ordered::object();
+    line["fatal"] = message;
+    print(line);
+    std::_Exit(2);
+}
+
+Result<std::string> text_member(const json::Value& config, const char* name) {
+    const auto& value = config.at(name);
+    if (!value.is_string()) return fail(std::string("config member \"") + name + "\" must be a string");
+    return value.get<std::string>();
+}
+
+Result<Config> read_config(const std::string& path, Config config) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return fail("cannot read the config file " + path);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    auto parsed = json::parse_strict(bytes.str());
+    if (!parsed) return fail("config: " + parsed.error());
+    if (!parsed->is_object()) return fail("config must be a JSON object");
+    for (const auto& [key, value] : parsed->items()) {
+        if (key == "endpoints") {
+            if (!value.is_object()) return fail("config member \"endpoints\" must be an object");
+            for (const auto& [name, url] : value.items()) {
+                if (!url.is_string()) return fail("endpoint " + name + " must be a string");
+                if (auto set = config.setup.endpoints.set(name, url.get<std::string>()); !set) return fail(set.error());
+            }
+        } else if (key == "telemetryKey") {
+            auto text = text_member(*parsed, "telemetryKey");
+            if (!text) return fail(text.error());
+            config.setup.telemetry_key = *text;
+        } else if (key == "version") {
+            auto text = text_member(*parsed, "version");
+            if (!text) return fail(text.error());
+            config.setup.version = *text;
+        } else if (key == "locale") {
+            auto text = text_member(*parsed, "locale");
+            if (!text) return fail(text.error());
+            config.locale = *text;
+        } else if (key == "browser") {
+            auto text = text_member(*parsed, "browser");
+            if (!text || (*text != "ok" && *text != "fail")) return fail("config member \"browser\" must be \"ok\" or \"fail\"");
+            config.desktop.browser_opens = *text == "ok";
+        } else if (key == "notifications") {
+            using desktop::headless::NotificationMode;
+            auto text = text_member(*parsed, "notifications");
+            if (!text) return fail(text.error());
+            if (*text == "granted") config.desktop.notifications = NotificationMode::Granted;
+            else if (*text == "denied") config.desktop.notifications = NotificationMode::Denied;
+            else if (*text == "prompt") config.desktop.notifications = NotificationMode::Prompt;
+            else if (*text == "timeout") config.desktop.notifications = NotificationMode::Timeout;
+            else return fail("config member \"notifications\" must be granted, denied, prompt or timeout");
+        } else if (key == "loops") {
+            if (!value.is_boolean()) return fail("config member \"loops\" must be a boolean");
+            config.setup.start_loops = value.get<bool>();
+        } else {
+            return fail("unknown config member \"" + key + "\"");
+        }
+    }
+    return config;
+}
+
+Config parse_arguments(int argc, char** argv) {
+    Config config;
+    config.setup.telemetry_key.clear();  // tests opt in with telemetryKey
+    std::optional<std::string> config_path;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--data-dir" && i + 1 < argc) config.desktop.data_dir = argv[++i];
+        else if (arg == "--config" && i + 1 < argc) config_path = argv[++i];
+        else die("usage: pelso-harness --data-dir DIR [--config FILE]");
+    }
+    if (config.desktop.data_dir.empty()) die("usage: pelso-harness --data-dir DIR [--config FILE]");
+    if (config_path) {
+        auto read = read_config(*config_path, config);
+        if (!read) die(read.error());
+        config = std::move(*read);
+    }
+    return config;
+}
+
+// Counts commands received and answered, so end of input can wait for both to meet.
+class Pending {
+public:
+    void add() {
+        std::lock_guard lock(mutex_);
+        ++open_;
+    }
+    void done() {
+        std::lock_guard lock(mutex_);
+        --open_;
+        changed_.notify_all();
+    }
+    void wait_until_none() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return open_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    long open_ = 0;
+};
+
+json::Ordered answer(const json::Value& id, const Result<json::Ordered>& result) {
+    json::Ordered line = json::Ordered::object();
+    line["id"] = id;
+    if (result) line["ok"] = *result;
+    else line["err"] = result.error();
+    return line;
+}
+
+void read_commands(desktop::headless::HeadlessApp& app, Pending& pending) {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line.empty()) continue;
+        auto call = json::parse_strict(line);
+        json::Value id = call && call->is_object() && call->contains("id") ? (*call)["id"] : json::Value(nullptr);
+        if (!call || !call->is_object() || !call->contains("cmd") || !(*call)["cmd"].is_string()) {
+            print(answer(id, fail(call ? std::string("a command line needs \"cmd\"") : call.error())));
+            continue;
+        }
+        pending.add();
+        std::string name = (*call)["cmd"].get<std::string>();
+        json::Value args = call->contains("args") ? (*call)["args"] : json::Value::object();
+        app.run_on_main([&app, &pending, id, name = std::move(name), args = std::move(args)]() mutable {
+            app::dispatch(app, name, std::move(args), [&pending, id](Result<json::Ordered> result) {
+                print(answer(id, result));
+                pending.done();
+            });
+        });
+    }
+    pending.wait_until_none();
+    app.exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Config config = parse_arguments(argc, argv);
+    if (config.locale) ::setenv("LC_ALL", config.locale->c_str(), 1);
+
+    desktop::headless::HeadlessApp app(config.desktop, print);
+    app.add_window("main", true);
+    app.add_window("popover", false);
+    app.add_tray("main-tray");
+
+    Pending pending;
+    std::thread reader;
+    app.run_on_main([&] {
+        if (auto ready = app::run_setup(app, config.setup); !ready) die(ready.error());
+        json::Ordered line = json::Ordered::object();
+        line["ready"] = true;
+        print(line);
+        reader = std::thread(read_commands, std::ref(app), std::ref(pending));
+    });
+    const int status = app.run();
+
+    if (auto core = app.state<app::Core>()) core->runtime.shutdown(std::chrono::seconds(2));
+    if (reader.joinable()) reader.join();
+    std::fflush(stdout);
+    // Tasks still blocked in a request must not race the static destructors.
+    std::_Exit(status);
+}
