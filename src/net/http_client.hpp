@@ -1,12 +1,15 @@
 #pragma once
 
 #include "json/json.hpp"
+#include "net/percent_encoding.hpp"
 #include "support/result.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,8 +22,6 @@ struct Header {
     std::string value;
     bool sensitive = false;  // never shown in a failure text or debug output
 };
-
-using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 // One HTTP request. Headers are sent in the order they were added, after the
 // Host header; the client adds no headers of its own except Content-Length and,
@@ -36,9 +37,11 @@ struct Request {
 
     Request& header(std::string name, std::string value);
     Request& sensitive_header(std::string name, std::string value);
-    // Appends "?k=v&..." (or "&..." when the URL has a query) with encoded values.
+    // Appends "?k=v&..." (or "&..." when the URL has a query) with encoded
+    // keys and values (`encode_pairs`), ahead of any "#fragment".
     Request& query(const Pairs& pairs);
-    // Body helpers set Content-Type as the last header.
+    // Body helpers replace the body and set Content-Type as the last header
+    // (an earlier Content-Type is dropped).
     Request& json(const json::Ordered& body);
     Request& form(const Pairs& pairs);
 };
@@ -47,10 +50,12 @@ struct Response {
     std::uint16_t status = 0;
     std::vector<Header> headers;  // in the order received
     // The body read as text. A body that could not be read whole (the
-    // connection broke or the time ran out after the status arrived) is empty
-    // and `body_complete` is false, so callers judge it as an empty body.
+    // connection broke or the time ran out after the status arrived, or it
+    // was larger than the client's `max_body_bytes`) is empty and
+    // `body_complete` is false, so callers judge it as an empty body.
     std::string body;
     bool body_complete = true;
+    bool body_too_large = false;  // why the body is incomplete, when it was the size
 
     bool ok() const { return status >= 200 && status <= 299; }
     // Case-insensitive header look-up; the first match.
@@ -71,6 +76,9 @@ struct ClientOptions {
 
 // Called for each piece of a streamed body; returning false stops the transfer.
 using ChunkSink = std::function<bool(std::string_view chunk)>;
+// Receives the Content-Length of a streamed body (none when the header is
+// missing or not a plain decimal number).
+using LengthSink = std::function<void(std::optional<std::uint64_t> length)>;
 
 // A shared HTTPS client: copies refer to the same settings. Safe to use from
 // many threads at once; blocking, meant for task threads.
@@ -78,20 +86,25 @@ class HttpClient {
 public:
     static Result<HttpClient> create(ClientOptions options);
 
-    // The failure text is the transport's own ("Could not connect to server",
+    // The failure text is the transport's own ("Couldn't connect to server",
     // "Timeout was reached" ...): the request failed before a status arrived.
+    // It never contains the request's headers or body.
     Result<Response> send(const Request& request) const;
 
-    // Like send, but hands the body to `sink` as it arrives instead of keeping
-    // it; the response's body stays empty. `expected_length` receives the
-    // Content-Length when the server sent one, before the first chunk.
+    // Like send, but a 2xx body goes to `sink` as it arrives instead of being
+    // kept (the response's body stays empty; `max_body_bytes` does not apply);
+    // `expected_length` is called once, before the first chunk. Bodies of
+    // other statuses are kept as by send, so callers can describe the failure.
+    // A sink that returns false ends the transfer with body_complete false.
     Result<Response> stream(const Request& request, const ChunkSink& sink,
-                            const std::function<void(std::optional<std::uint64_t>)>& expected_length = {}) const;
+                            const LengthSink& expected_length = {}) const;
 
     const ClientOptions& options() const;
 
 private:
     struct Shared;
+    Result<Response> stream_or_send(const Request& request, const ChunkSink* sink,
+                                    const LengthSink* expected_length) const;
     explicit HttpClient(std::shared_ptr<const Shared> shared) : shared_(std::move(shared)) {}
     std::shared_ptr<const Shared> shared_;
 };

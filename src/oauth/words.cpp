@@ -42,6 +42,14 @@ void append_utf8(std::string& out, char32_t c) {
 
 }  // namespace
 
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = ascii_lower(c);
+    return out;
+}
+
 std::string upper_first(std::string_view word) {
     if (word.empty()) return {};
     const auto lead = static_cast<unsigned char>(word[0]);

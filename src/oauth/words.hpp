@@ -5,6 +5,10 @@
 
 namespace oauth {
 
+// Plan codes and tiers are ASCII words; other bytes are left as they are.
+char ascii_lower(char c);
+std::string ascii_lower(std::string_view text);
+
 // The first character (a UTF-8 code point) in upper case, the rest unchanged.
 std::string upper_first(std::string_view word);
 

@@ -13,7 +13,7 @@ void wipe(std::string& text) noexcept;
 class SecretText {
 public:
     SecretText() = default;
-    explicit SecretText(std::string value) : value_(std::move(value)) {}
+    explicit SecretText(std::string value) : value_(std::move(value)) { wipe(value); }
     SecretText(const SecretText& other) : value_(other.value_) {}
     SecretText(SecretText&& other) noexcept : value_(std::move(other.value_)) { wipe(other.value_); }
     SecretText& operator=(const SecretText& other) {

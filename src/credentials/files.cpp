@@ -1,0 +1,64 @@
+#include "credentials/files.hpp"
+
+#include "credentials/file_form.hpp"
+#include "credentials/private_file.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace credentials {
+
+namespace {
+
+constexpr const char* missing_login = "The saved login for this account is missing. Sign in again.";
+constexpr const char* invalid_login = "The saved login for this account is invalid. Sign in again.";
+constexpr const char* invalid_folder = "The credentials folder is invalid.";
+
+}  // namespace
+
+std::optional<std::filesystem::path> path_for(const std::filesystem::path& base, std::string_view connection_id) {
+    if (connection_id.empty() || connection_id == "." || connection_id == ".." ||
+        connection_id.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+        return std::nullopt;
+    std::string name{connection_id};
+    name += ".json";
+    return base / "credentials" / name;
+}
+
+Result<Credentials> load(const std::filesystem::path& base, std::string_view connection_id) {
+    const auto path = path_for(base, connection_id);
+    if (!path) return fail(missing_login);
+    const auto text = read_secret_file(*path);
+    if (!text) return fail(missing_login);
+    auto record = read_file_text(text->reveal());
+    if (!record) return fail(invalid_login);
+    return std::move(*record);
+}
+
+Result<void> save(const std::filesystem::path& base, std::string_view connection_id,
+                  const Credentials& credentials) {
+    const auto path = path_for(base, connection_id);
+    if (!path || !path->has_parent_path()) return fail(invalid_folder);
+    const std::filesystem::path folder = path->parent_path();
+
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return fail(error.message());
+    // A folder we cannot restrict still holds only owner-only files.
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, error);
+
+    const support::SecretText text = file_text(credentials);
+    return replace_private_file(*path, text.reveal());
+}
+
+Result<void> remove(const std::filesystem::path& base, std::string_view connection_id) {
+    const auto path = path_for(base, connection_id);
+    if (!path) return fail(invalid_folder);
+    if (::unlink(path->c_str()) != 0) return fail(std::system_category().message(errno));
+    return {};
+}
+
+}  // namespace credentials

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "credentials/credentials.hpp"
+#include "support/result.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace credentials {
+
+// "<base>/credentials/<connection id>.json". None for an id that is not one
+// plain file name (empty, ".", "..", or holding "/" or NUL), so no id can
+// reach outside the folder.
+std::optional<std::filesystem::path> path_for(const std::filesystem::path& base, std::string_view connection_id);
+
+// Both failure texts end in "Sign in again."; the refresh reads them that way.
+Result<Credentials> load(const std::filesystem::path& base, std::string_view connection_id);
+
+// Folder 0700, file 0600, replaced in one step.
+Result<void> save(const std::filesystem::path& base, std::string_view connection_id,
+                  const Credentials& credentials);
+
+// Fails with the operating system's text, also when there is no file.
+Result<void> remove(const std::filesystem::path& base, std::string_view connection_id);
+
+}  // namespace credentials

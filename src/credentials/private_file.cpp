@@ -1,0 +1,125 @@
+#include "credentials/private_file.hpp"
+
+#include "support/base64url.hpp"
+#include "support/secure_random.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace credentials {
+
+namespace {
+
+std::unexpected<std::string> os_failure(int error) {
+    return fail(std::system_category().message(error));
+}
+
+// Doubles the buffer without leaving the old bytes in freed memory.
+void grow(std::string& buffer) {
+    std::string bigger(buffer.size() * 2, '\0');
+    std::memcpy(bigger.data(), buffer.data(), buffer.size());
+    support::wipe(buffer);
+    buffer.swap(bigger);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // Closing can report a delayed write error, so the writer checks it.
+    int close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+Result<void> write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return os_failure(errno);
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+// "<name>.<random>.tmp": 72 random bits, and O_EXCL refuses a name in use.
+Result<std::pair<std::filesystem::path, int>> create_temporary(const std::filesystem::path& path) {
+    constexpr int attempts = 4;
+    for (int attempt = 1;; ++attempt) {
+        const std::filesystem::path temporary =
+            path.parent_path() /
+            (path.filename().string() + "." + support::base64url_encode(support::secure_random(9)) + ".tmp");
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) return std::pair{temporary, fd};
+        if (errno != EEXIST || attempt == attempts) return os_failure(errno);
+    }
+}
+
+Result<void> fill(const Descriptor& file, std::string_view text) {
+    // The creation mode is reduced by the umask; set exactly owner read and write.
+    if (::fchmod(file.get(), 0600) != 0) return os_failure(errno);
+    if (auto written = write_all(file.get(), text); !written) return written;
+    if (::fsync(file.get()) != 0) return os_failure(errno);
+    return {};
+}
+
+}  // namespace
+
+Result<support::SecretText> read_secret_file(const std::filesystem::path& path) {
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.get() < 0) return os_failure(errno);
+    struct stat info {};
+    std::size_t size_hint = 0;
+    if (::fstat(file.get(), &info) == 0 && info.st_size > 0) size_hint = static_cast<std::size_t>(info.st_size);
+
+    // One byte more than the size, so the read that finds the end needs no growth.
+    std::string buffer(std::max<std::size_t>(size_hint + 1, 256), '\0');
+    std::size_t used = 0;
+    for (;;) {
+        if (used == buffer.size()) grow(buffer);
+        const ssize_t got = ::read(file.get(), buffer.data() + used, buffer.size() - used);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            support::wipe(buffer);
+            return os_failure(error);
+        }
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    buffer.resize(used);  // shrinking keeps the allocation, which the wipe covers
+    return support::SecretText{std::move(buffer)};
+}
+
+Result<void> replace_private_file(const std::filesystem::path& path, std::string_view text) {
+    auto created = create_temporary(path);
+    if (!created) return fail(created.error());
+    const std::filesystem::path& temporary = created->first;
+    Descriptor file{created->second};
+
+    auto filled = fill(file, text);
+    if (filled && file.close() != 0) filled = os_failure(errno);
+    if (filled && ::rename(temporary.c_str(), path.c_str()) != 0) filled = os_failure(errno);
+    if (!filled) ::unlink(temporary.c_str());
+    return filled;
+}
+
+}  // namespace credentials

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "support/result.hpp"
+#include "support/secret_text.hpp"
+
+#include <filesystem>
+#include <string_view>
+
+namespace credentials {
+
+// The whole file, in memory that is wiped when released (growing the buffer
+// wipes the old one too). Fails with the operating system's message.
+Result<support::SecretText> read_secret_file(const std::filesystem::path& path);
+
+// Replaces the file in one step: the text goes to a temporary file of its own
+// beside it (created owner-only, unique per call, so concurrent writers never
+// share one), is flushed to disk, then renamed over the target. Readers see
+// the old or the new file, never a part. Fails with the operating system's
+// message and leaves no temporary file behind.
+Result<void> replace_private_file(const std::filesystem::path& path, std::string_view text);
+
+}  // namespace credentials

@@ -1,0 +1,40 @@
+#include "oauth/codex/plan_label.hpp"
+
+#include "oauth/words.hpp"
+
+#include <array>
+#include <utility>
+
+namespace oauth::codex {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 16> known_plans{{
+    {"go", "Go"},
+    {"pro", "Pro"},
+    {"edu", "Edu"},
+    {"free", "Free"},
+    {"plus", "Plus"},
+    {"team", "Team"},
+    {"ent26", "Enterprise"},
+    {"prolite", "Pro Lite"},
+    {"edu_pro", "Edu Pro"},
+    {"business", "Business"},
+    {"edu_plus", "Edu"},
+    {"enterprise", "Enterprise"},
+    {"enterprise_cbp_automation", "Enterprise"},
+    {"enterprise_cbp_usage_based", "Enterprise"},
+    {"self_serve_business_prolite", "Business Premium"},
+    {"self_serve_business_usage_based", "Business"},
+}};
+
+}  // namespace
+
+std::string plan_label(std::string_view code) {
+    const std::string lower = ascii_lower(code);
+    for (const auto& [known, label] : known_plans)
+        if (known == lower) return std::string(label);
+    return title_words(lower, "-_ ", false);
+}
+
+}  // namespace oauth::codex

@@ -1,0 +1,58 @@
+#include "oauth/http_failure.hpp"
+
+#include "json/json.hpp"
+#include "support/white_space.hpp"
+
+#include <fmt/format.h>
+
+#include <optional>
+
+namespace oauth {
+
+namespace {
+
+constexpr std::size_t detail_characters = 120;
+
+bool continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The first `count` UTF-8 characters; a character is never split.
+std::string_view first_characters(std::string_view text, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (continuation(text[i])) continue;
+        if (seen == count) return text.substr(0, i);
+        ++seen;
+    }
+    return text;
+}
+
+std::optional<std::string> text_or_message(const json::Value& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_object()) {
+        const auto message = value.find("message");
+        if (message != value.end() && message->is_string()) return message->get<std::string>();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> detail_member(std::string_view body) {
+    const auto parsed = json::parse_strict(body);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    for (const char* name : {"error_description", "message", "error"}) {
+        const auto member = parsed->find(name);
+        if (member == parsed->end()) continue;
+        // An empty text still ends the search.
+        if (auto text = text_or_message(*member)) return text;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string describe_http_failure(std::string_view label, std::uint16_t status, std::string_view body) {
+    const std::string detail = detail_member(body).value_or(std::string(first_characters(body, detail_characters)));
+    if (support::trim_white_space(detail).empty()) return fmt::format("{} returned HTTP {}.", label, status);
+    return fmt::format("{} returned HTTP {}: {}", label, status, detail);
+}
+
+}  // namespace oauth

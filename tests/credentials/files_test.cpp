@@ -1,0 +1,200 @@
+#include "credentials/files.hpp"
+
+#include "common/temp_dir.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+using credentials::Credentials;
+using support::SecretText;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* missing = "The saved login for this account is missing. Sign in again.";
+constexpr const char* invalid = "The saved login for this account is invalid. Sign in again.";
+constexpr const char* bad_folder = "The credentials folder is invalid.";
+constexpr const char* id = "6f1c2a9e-0d4b-4c1e-9b7a-2f3e4d5c6b7a";
+
+support::Timestamp at(const char* text) { return *support::parse_rfc3339(text); }
+
+std::string show(const Result<Credentials>& result) {
+    if (!result) return result.error();
+    auto opt = [](const auto& v) { return v ? std::string(v->data(), v->size()) : std::string("-"); };
+    const Credentials& c = *result;
+    return fmt::format("access={} refresh={} expires={} account={} project={}", c.access_token.reveal(),
+                       c.refresh_token ? c.refresh_token->reveal() : "-",
+                       c.expires_at ? support::format_rfc3339(*c.expires_at, support::UtcSuffix::Z) : "-",
+                       opt(c.account_id), opt(c.project_id));
+}
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void write_bytes(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+unsigned mode_of(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+class CredentialsFiles : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path base = dir / "data";  // does not exist yet: save creates it
+    fs::path file = base / "credentials" / (std::string(id) + ".json");
+};
+
+}  // namespace
+
+TEST_F(CredentialsFiles, PathIsTheIdInTheCredentialsFolder) {
+    EXPECT_EQ(credentials::path_for(base, id), file);
+    EXPECT_EQ(credentials::path_for(base, "a..b"), base / "credentials" / "a..b.json");
+}
+
+TEST_F(CredentialsFiles, SaveWritesThePrettyFormAndLoadReadsItBack) {
+    Credentials full{SecretText("at"), SecretText("rt"), at("2025-01-02T03:04:05Z"), "acct", "proj"};
+    auto with_expiry = [](const char* time) {
+        return Credentials{SecretText("a"), std::nullopt, at(time), std::nullopt, std::nullopt};
+    };
+    struct Case { const char* name; Credentials record; std::string want; };
+    const std::vector<Case> cases{
+        {"only an access token", Credentials{SecretText("a1")}, "{\n  \"access_token\": \"a1\"\n}"},
+        {"every member",
+         full,
+         "{\n  \"access_token\": \"at\",\n  \"refresh_token\": \"rt\",\n  \"expires_at\": \"2025-01-02T03:04:05Z\",\n"
+         "  \"account_id\": \"acct\",\n  \"project_id\": \"proj\"\n}"},
+        {"milliseconds", with_expiry("2025-01-02T03:04:05.120Z"),
+         "{\n  \"access_token\": \"a\",\n  \"expires_at\": \"2025-01-02T03:04:05.120Z\"\n}"},
+        {"microseconds", with_expiry("2025-01-02T03:04:05.123456Z"),
+         "{\n  \"access_token\": \"a\",\n  \"expires_at\": \"2025-01-02T03:04:05.123456Z\"\n}"},
+        {"nanoseconds", with_expiry("2025-01-02T03:04:05.000000001Z"),
+         "{\n  \"access_token\": \"a\",\n  \"expires_at\": \"2025-01-02T03:04:05.000000001Z\"\n}"},
+        {"escapes and UTF-8",
+         Credentials{SecretText("a\"\\\n\x01"), std::nullopt, std::nullopt, "Zo\u00eb", std::nullopt},
+         "{\n  \"access_token\": \"a\\\"\\\\\\n\\u0001\",\n  \"account_id\": \"Zo\u00eb\"\n}"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(credentials::save(base, id, c.record)) << c.name;
+        EXPECT_EQ(read_bytes(file), c.want) << c.name;
+        const auto loaded = credentials::load(base, id);
+        ASSERT_TRUE(loaded) << c.name << ": " << loaded.error();
+        EXPECT_EQ(*loaded, c.record) << c.name;
+    }
+}
+
+TEST_F(CredentialsFiles, LoadReadsStrictly) {
+    struct Case { std::string text; std::string want; };
+    const std::string none = "refresh=- expires=- account=- project=-";
+    for (const auto& c : std::vector<Case>{
+             {R"({"access_token":"a"})", "access=a " + none},
+             {R"({"access_token":"a","colour":"red"})", "access=a " + none},
+             {R"({"access_token":"a","refresh_token":null,"expires_at":null,"account_id":null,"project_id":null})",
+              "access=a " + none},
+             {R"({"access_token":"a","refresh_token":"r","expires_at":"2025-01-02T05:04:05.5+02:00","account_id":"u","project_id":"p"})",
+              "access=a refresh=r expires=2025-01-02T03:04:05.500Z account=u project=p"},
+             {R"({"access_token":"a","expires_at":"2025-01-01T23:30:00-01:00"})",
+              "access=a refresh=- expires=2025-01-02T00:30:00Z account=- project=-"},
+             {"{}", invalid},
+             {R"({"refresh_token":"r"})", invalid},
+             {R"({"access_token":null})", invalid},
+             {R"({"access_token":5})", invalid},
+             {R"({"access_token":"a","refresh_token":7})", invalid},
+             {R"({"access_token":"a","account_id":true})", invalid},
+             {R"({"access_token":"a","project_id":{}})", invalid},
+             {R"({"access_token":"a","access_token":"b"})", invalid},
+             {R"({"access_token":"a","x":1,"x":2})", invalid},
+             {R"({"access_token":"a"} x)", invalid},
+             {R"({"access_token":"a"}{})", invalid},
+             {"{\"access_token\":\"a\xff\"}", invalid},
+             {R"({"access_token":"a","expires_at":"tomorrow"})", invalid},
+             {R"({"access_token":"a","expires_at":"2025-01-02T03:04:05"})", invalid},
+             {R"({"access_token":"a","expires_at":1700000000})", invalid},
+             {"", invalid},
+             {"{", invalid},
+             {R"("a")", invalid},
+         }) {
+        write_bytes(file, c.text);
+        EXPECT_EQ(show(credentials::load(base, id)), c.want) << c.text;
+    }
+}
+
+TEST_F(CredentialsFiles, LoadWithoutAReadableFileSaysTheLoginIsMissing) {
+    EXPECT_EQ(show(credentials::load(base, id)), missing) << "no folder";
+    fs::create_directories(file.parent_path());
+    EXPECT_EQ(show(credentials::load(base, id)), missing) << "no file";
+    fs::create_directories(file);
+    EXPECT_EQ(show(credentials::load(base, id)), missing) << "a folder in its place";
+}
+
+TEST_F(CredentialsFiles, SaveLeavesAnOwnerOnlyFolderAndFileAndNoTemporary) {
+    // A permissive umask and a pre-existing open folder must not weaken either mode.
+    const mode_t old_mask = ::umask(0);
+    fs::create_directories(file.parent_path());
+    fs::permissions(file.parent_path(), fs::perms::all);
+    const auto saved = credentials::save(base, id, Credentials{SecretText("a")});
+    const auto again = credentials::save(base, id, Credentials{SecretText("b")});
+    ::umask(old_mask);
+    ASSERT_TRUE(saved) << saved.error();
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(mode_of(file.parent_path()), 0700u);
+    EXPECT_EQ(mode_of(file), 0600u);
+    EXPECT_EQ(names_in(file.parent_path()), std::vector<std::string>{file.filename().string()});
+    EXPECT_EQ(show(credentials::load(base, id)), "access=b refresh=- expires=- account=- project=-");
+}
+
+TEST_F(CredentialsFiles, SaveReportsTheSystemFailure) {
+    write_bytes(base, "a file where the data folder should be");
+    const auto saved = credentials::save(base, id, Credentials{SecretText("a")});
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), std::system_category().message(ENOTDIR));
+}
+
+TEST_F(CredentialsFiles, IdsThatAreNotOneFileNameAreRefused) {
+    for (const std::string& bad :
+         {std::string(""), std::string("."), std::string(".."), std::string("../escape"), std::string("a/b"),
+          std::string("/etc/x"), std::string("a\0b", 3)}) {
+        EXPECT_FALSE(credentials::path_for(base, bad)) << bad;
+        const auto saved = credentials::save(base, bad, Credentials{SecretText("a")});
+        ASSERT_FALSE(saved) << bad;
+        EXPECT_EQ(saved.error(), bad_folder) << bad;
+        EXPECT_EQ(show(credentials::load(base, bad)), missing) << bad;
+        const auto removed = credentials::remove(base, bad);
+        ASSERT_FALSE(removed) << bad;
+        EXPECT_EQ(removed.error(), bad_folder) << bad;
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "nothing was created";
+}
+
+TEST_F(CredentialsFiles, RemoveDeletesTheFileOrReportsWhyNot) {
+    ASSERT_TRUE(credentials::save(base, id, Credentials{SecretText("a")}));
+    EXPECT_TRUE(credentials::remove(base, id));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(show(credentials::load(base, id)), missing);
+
+    const auto again = credentials::remove(base, id);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), std::system_category().message(ENOENT));
+}

@@ -1,0 +1,51 @@
+#include "oauth/http_failure.hpp"
+
+#include <gtest/gtest.h>
+
+using oauth::describe_http_failure;
+
+TEST(HttpFailure, TakesTheDetailFromTheBody) {
+    struct Case { std::uint16_t status; std::string body; std::string want; };
+    const std::string long_message(200, 'm');
+    for (const auto& c : std::vector<Case>{
+             {400, "", "Codex returned HTTP 400."},
+             {400, "   ", "Codex returned HTTP 400."},
+             {400, "\n\t \r", "Codex returned HTTP 400."},
+             {400, "\u00A0\u2003\u3000", "Codex returned HTTP 400."},
+             {429, R"({"error":{"message":"Rate limited","type":"x"}})", "Codex returned HTTP 429: Rate limited"},
+             {400, R"({"error_description":"","message":"ignored"})", "Codex returned HTTP 400."},
+             {400, R"({"error_description":{"message":"  "},"error":"ignored"})", "Codex returned HTTP 400."},
+             {400, R"({"message":"","error":"ignored"})", "Codex returned HTTP 400."},
+             {400, R"({"error_description":"Bad grant","message":"ignored"})", "Codex returned HTTP 400: Bad grant"},
+             {400, R"({"error_description":{"message":"Nested grant"}})", "Codex returned HTTP 400: Nested grant"},
+             {400, R"({"error_description":5,"message":"Second"})", "Codex returned HTTP 400: Second"},
+             {400, R"({"message":{"message":"Nested"},"error":"ignored"})", "Codex returned HTTP 400: Nested"},
+             {400, R"({"message":{"text":"no"},"error":"invalid_grant"})", "Codex returned HTTP 400: invalid_grant"},
+             {400, R"({"error_description":"  padded  "})", "Codex returned HTTP 400:   padded  "},
+             {400, R"({"message":")" + long_message + R"("})", "Codex returned HTTP 400: " + long_message},
+             {500, R"({"error":{"code":1}})", R"(Codex returned HTTP 500: {"error":{"code":1}})"},
+             {500, "[1,2]", "Codex returned HTTP 500: [1,2]"},
+             {500, R"("just text")", R"(Codex returned HTTP 500: "just text")"},
+             {500, R"({"message":"a","message":"b"})", R"(Codex returned HTTP 500: {"message":"a","message":"b"})"},
+             {503, "<html>Service Unavailable</html>", "Codex returned HTTP 503: <html>Service Unavailable</html>"},
+         }) {
+        EXPECT_EQ(describe_http_failure("Codex", c.status, c.body), c.want) << c.body;
+    }
+}
+
+TEST(HttpFailure, CutsATextBodyAfter120CharactersNeverInsideOne) {
+    struct Case { const char* name; std::string body; std::string detail; };
+    for (const auto& c : std::vector<Case>{
+             {"300 ASCII characters", std::string(300, 'x'), std::string(120, 'x')},
+             {"two-byte character at the cut", std::string(119, 'x') + "\u00e9yyy", std::string(119, 'x') + "\u00e9"},
+             {"three-byte characters", std::string(119, 'a') + "\u20ac\u20ac", std::string(119, 'a') + "\u20ac"},
+             {"four-byte character after the cut", std::string(120, 'a') + "\U0001F600", std::string(120, 'a')},
+             {"exactly 120 characters", std::string(120, 'z'), std::string(120, 'z')},
+         }) {
+        EXPECT_EQ(describe_http_failure("GitHub", 502, c.body), "GitHub returned HTTP 502: " + c.detail) << c.name;
+    }
+    std::string accents;
+    for (int i = 0; i < 200; ++i) accents += "\u00e9";
+    EXPECT_EQ(describe_http_failure("GitHub", 502, accents),
+              "GitHub returned HTTP 502: " + accents.substr(0, 240));
+}

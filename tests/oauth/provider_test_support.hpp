@@ -1,0 +1,36 @@
+#pragma once
+
+// Shared by the provider test files: an API whose every
+// base URL is one fake server, so a request sent to the wrong service shows up
+// as the wrong path there.
+
+#include "common/fake_server.hpp"
+#include "oauth/provider_api.hpp"
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace provider_test {
+
+inline oauth::ProviderApi api_for(const std::string& base_url) {
+    net::ClientOptions options;
+    options.trust = net::Trust::System;  // the fake speaks plain HTTP
+    auto http = net::HttpClient::create(options);
+    if (!http) throw std::runtime_error(http.error());
+    net::Endpoints endpoints;
+    for (std::string* url : {&endpoints.anthropic_auth, &endpoints.anthropic_api, &endpoints.openai_auth,
+                             &endpoints.chatgpt, &endpoints.google_auth, &endpoints.google_token,
+                             &endpoints.code_assist, &endpoints.github_web, &endpoints.github_api,
+                             &endpoints.cursor_web, &endpoints.cursor_api})
+        *url = base_url;
+    return oauth::ProviderApi{*http, endpoints};
+}
+
+// An API whose services refuse every connection.
+inline oauth::ProviderApi closed_api() { return api_for("http://127.0.0.1:1"); }
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+}  // namespace provider_test
