@@ -12,7 +12,6 @@ namespace app {
 
 namespace {
 
-constexpr auto provider_timeout = std::chrono::seconds(20);
 constexpr auto telemetry_timeout = std::chrono::seconds(5);
 
 json::Value app_opened_properties(const std::vector<model::ProviderConnection>& connections,
@@ -35,10 +34,12 @@ Result<void> run_setup(desktop::App& app, const SetupOptions& options) {
     auto database = db::Database::open(*data_dir / database_file_name);
     if (!database) return fail(database.error());
 
-    auto provider_client = net::HttpClient::create({.total_timeout = provider_timeout});
+    // Like the clients the providers' own tools use, both follow redirects;
+    // curl drops Authorization and Cookie when one leads to another host.
+    auto provider_client = net::HttpClient::create({.total_timeout = options.provider_timeout, .max_redirects = 10});
     if (!provider_client) return fail(provider_client.error());
 
-    auto telemetry_client = net::HttpClient::create({.total_timeout = telemetry_timeout});
+    auto telemetry_client = net::HttpClient::create({.total_timeout = telemetry_timeout, .max_redirects = 10});
     if (!telemetry_client) telemetry_client = net::HttpClient::create({});
     if (!telemetry_client) return fail(telemetry_client.error());
 

@@ -4,6 +4,7 @@
 #include "desktop/app.hpp"
 #include "net/endpoints.hpp"
 
+#include <chrono>
 #include <string>
 
 namespace app {
@@ -12,6 +13,7 @@ struct SetupOptions {
     net::Endpoints endpoints = net::Endpoints::from_build();
     std::string telemetry_key = build_settings::telemetry_key;
     std::string version = build_settings::version;
+    std::chrono::milliseconds provider_timeout{20'000};  // per request, connect to last byte
     bool start_loops = true;
     bool install_crash_report = true;
 };

@@ -110,7 +110,11 @@ std::optional<json::Value> HarnessProcess::wait_for(const std::function<bool(con
 }
 
 std::optional<json::Value> HarnessProcess::answer(int id, std::chrono::milliseconds limit) {
-    return wait_for([id](const json::Value& line) { return line.is_object() && line.value("id", -1) == id; }, limit);
+    return wait_for(
+        [id](const json::Value& line) {
+            return line.is_object() && line.contains("id") && line["id"].is_number_integer() && line["id"] == id;
+        },
+        limit);
 }
 
 std::vector<json::Value> HarnessProcess::lines() const {

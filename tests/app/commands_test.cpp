@@ -1,0 +1,107 @@
+#include "app_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using app_test::AppFixture;
+using model::Provider;
+
+namespace {
+
+std::string error_of(const Result<json::Ordered>& result) { return result ? "ok" : result.error(); }
+
+}  // namespace
+
+TEST(Dispatch, NamesMatchExactlyAndArgumentsDecodeBeforeTheBodyRuns) {
+    AppFixture fixture;
+    const auto id = fixture.add_connection(Provider::Claude, "a");
+    struct Case { const char* name; json::Value args; const char* want; };
+    for (const auto& c : std::vector<Case>{
+             {"Get_dashboard_state", json::Value::object(), "Command Get_dashboard_state not found"},
+             {"get_dashboard_state ", json::Value::object(), "Command get_dashboard_state  not found"},
+             {"start_updates", json::Value::object(), "Command start_updates not found"},
+             {"set_connection_enabled", {{"connectionId", id}}, "command set_connection_enabled missing required key enabled"},
+             {"set_connection_enabled", {{"connectionId", id}, {"enabled", "yes"}},
+              "invalid args `enabled` for command `set_connection_enabled`: invalid type: string \"yes\", expected a boolean"},
+             {"rename_connection", {{"connectionId", 7}, {"label", "x"}},
+              "invalid args `connectionId` for command `rename_connection`: invalid type: integer `7`, expected a string"},
+             {"set_hidden_windows", {{"connectionId", id}, {"windowKeys", json::Value::array({"a", 1})}},
+              "invalid args `windowKeys` for command `set_hidden_windows`: invalid type: integer `1`, expected a string"},
+             {"refresh_connection", json::Value::object(), "command refresh_connection missing required key connectionId"},
+         }) {
+        EXPECT_EQ(error_of(fixture.call(c.name, c.args)), c.want) << c.name;
+    }
+    // No body ran: the connection is untouched and nothing was published.
+    EXPECT_TRUE(fixture.stored(id).enabled);
+    EXPECT_FALSE(fixture.stored(id).custom_label);
+    EXPECT_EQ(fixture.events(), 0u);
+}
+
+TEST(ConnectionCommands, UnknownIdsAreRefusedWithoutPublishing) {
+    AppFixture fixture;
+    for (const auto& [name, args] : std::vector<std::pair<const char*, json::Value>>{
+             {"remove_connection", {{"connectionId", "nope"}}},
+             {"rename_connection", {{"connectionId", "nope"}, {"label", "x"}}},
+             {"set_connection_enabled", {{"connectionId", "nope"}, {"enabled", false}}},
+             {"set_hidden_windows", {{"connectionId", "nope"}, {"windowKeys", json::Value::array()}}},
+             {"refresh_connection", {{"connectionId", "nope"}}},
+             {"use_reset_credit", {{"connectionId", "nope"}, {"creditId", "c"}}},
+         }) {
+        EXPECT_EQ(error_of(fixture.call(name, args)), "The connection does not exist.") << name;
+    }
+    EXPECT_EQ(fixture.events(), 0u);
+}
+
+TEST(ConnectionCommands, ChangesAreStoredAndPublished) {
+    AppFixture fixture;
+    const auto id = fixture.add_connection(Provider::Copilot, "me");
+
+    auto renamed = fixture.call("rename_connection", {{"connectionId", id}, {"label", "  Work  "}});
+    ASSERT_TRUE(renamed) << renamed.error();
+    EXPECT_EQ((*renamed)["connections"][0]["customLabel"], "Work");
+    auto cleared = fixture.call("rename_connection", {{"connectionId", id}, {"label", nullptr}});
+    ASSERT_TRUE(cleared);
+    EXPECT_FALSE((*cleared)["connections"][0].contains("customLabel"));
+
+    auto hidden = fixture.call("set_hidden_windows", {{"connectionId", id}, {"windowKeys", json::Value::array({"chat", "completions"})}});
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ((*hidden)["connections"][0]["hiddenWindows"], json::Ordered({"chat", "completions"}));
+    auto shown = fixture.call("set_hidden_windows", {{"connectionId", id}, {"windowKeys", json::Value::array()}});
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE((*shown)["connections"][0].contains("hiddenWindows"));
+
+    auto disabled = fixture.call("set_connection_enabled", {{"connectionId", id}, {"enabled", false}});
+    ASSERT_TRUE(disabled);
+    EXPECT_EQ((*disabled)["connections"][0]["enabled"], false);
+    EXPECT_EQ(fixture.events(), 5u);
+}
+
+TEST(ConnectionCommands, RemovingDeletesTheRowAndItsCredentialsAndReportsTheProvider) {
+    app::SetupOptions options = AppFixture::quiet_options();
+    options.telemetry_key = "phc_test";
+    AppFixture fixture(options);
+    fixture.server.on("POST", "/i/v0/e/", testing_support::FakeResponse{.status = 200});
+    const auto id = fixture.add_connection(Provider::Codex, "acct");
+    const auto file = *credentials::path_for(fixture.core->data_dir, id);
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    auto removed = fixture.call("remove_connection", {{"connectionId", id}});
+    ASSERT_TRUE(removed) << removed.error();
+    EXPECT_TRUE((*removed)["connections"].empty());
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    // The event is sent by a detached task; wait for it to arrive.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::optional<json::Value> event;
+    while (!event && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& seen : fixture.server.requests("/i/v0/e/")) {
+            auto body = json::Value::parse(seen.body);
+            if (body["event"] == "provider_removed") event = body;
+        }
+        if (!event) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(event);
+    EXPECT_EQ((*event)["properties"]["provider"], "codex");
+    EXPECT_EQ(error_of(fixture.call("remove_connection", {{"connectionId", id}})), "The connection does not exist.");
+}

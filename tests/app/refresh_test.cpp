@@ -1,0 +1,278 @@
+#include "app/refresh.hpp"
+
+#include "app_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using app_test::AppFixture;
+using model::ConnectionStatus;
+using model::Provider;
+using testing_support::FakeResponse;
+using testing_support::SeenRequest;
+
+namespace {
+
+// The Claude usage cache lives as long as the process: every test uses tokens of its own.
+std::string unique_token(const std::string& tag) {
+    return tag + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+FakeResponse ok(const std::string& body) { return FakeResponse{.status = 200, .body = body}; }
+
+credentials::Credentials with(credentials::Credentials creds, std::optional<std::string> account,
+                              std::optional<std::string> project = std::nullopt) {
+    creds.account_id = std::move(account);
+    creds.project_id = std::move(project);
+    return creds;
+}
+
+}  // namespace
+
+TEST(RefreshClassification, SignInWordsMeanLoginElseStaleWithWindowsElseError) {
+    model::ProviderConnection bare, with_windows;
+    with_windows.windows = {model::QuotaWindow{"w", "W", 10}};
+    struct Case { const char* error; bool windows; ConnectionStatus want; };
+    for (const auto& c : std::vector<Case>{
+             {"The Claude login expired. Sign in again.", false, ConnectionStatus::NeedsLogin},
+             {"Token Expired", true, ConnectionStatus::NeedsLogin},
+             {"Please SIGN IN", false, ConnectionStatus::NeedsLogin},
+             {"Login required", true, ConnectionStatus::NeedsLogin},
+             {"Claude returned HTTP 500.", true, ConnectionStatus::Stale},
+             {"Claude returned HTTP 500.", false, ConnectionStatus::Error},
+         }) {
+        EXPECT_EQ(app::classify_failure(c.error, c.windows ? with_windows : bare), c.want) << c.error;
+    }
+}
+
+TEST(Refresh, EachProviderIsReadAndStored) {
+    AppFixture fixture;
+    auto& server = fixture.server;
+    server.on("GET", "/api/oauth/usage", ok(R"({"five_hour":{"utilization":42,"resets_at":"2025-01-01T05:00:00Z"}})"));
+    server.on("GET", "/api/oauth/profile",
+              ok(R"({"account":{"uuid":"u-1","email":"ann@example.com"},"organization":{"rate_limit_tier":"default_claude_max_20x"}})"));
+    server.on("GET", "/backend-api/wham/usage",
+              ok(R"({"rate_limit":{"primary_window":{"used_percent":30,"limit_window_seconds":18000,"reset_at":1700000000}},"plan_type":"plus"})"));
+    server.on("GET", "/backend-api/wham/rate-limit-reset-credits", ok(R"({"credits":[{"id":"c1","title":"Reset"}]})"));
+    server.on("POST", "/v1internal:retrieveUserQuota",
+              ok(R"({"buckets":[{"modelId":"gemini-2.5-pro","remainingFraction":0.25,"resetTime":"2025-01-02T00:00:00Z"}]})"));
+    server.on("GET", "/copilot_internal/user", ok(R"({"quota_snapshots":{"chat":{"unlimited":true}},"copilot_plan":"pro"})"));
+    server.on("GET", "/api/usage-summary", ok(R"({"individualUsage":{"plan":{"autoPercentUsed":40}},"membershipType":"pro"})"));
+    server.on("GET", "/api/auth/me", ok(R"({"email":"cy@example.com"})"));
+
+    const auto token = AppFixture::token(unique_token("claude"));
+    const std::vector<std::pair<Provider, credentials::Credentials>> accounts{
+        {Provider::Claude, token},
+        {Provider::Codex, with(AppFixture::token("codex-token"), "acct-9")},
+        {Provider::GeminiCli, with(AppFixture::token("gemini-token"), std::nullopt, "proj-1")},
+        {Provider::Copilot, AppFixture::token("gh-token")},
+        {Provider::Cursor, with(AppFixture::token("cursor-token"), "user_1")},
+    };
+    std::vector<std::string> ids;
+    for (const auto& [provider, creds] : accounts) ids.push_back(fixture.add_connection(provider, "a", creds));
+
+    auto state = fixture.call("refresh_all");
+    ASSERT_TRUE(state) << state.error();
+    EXPECT_EQ(fixture.events(), 1u);  // one publish for the whole pass
+
+    struct Want { const char* source; const char* first_window; double used; std::optional<model::RemoteIdentity> identity; };
+    const std::vector<Want> wants{
+        {"Claude subscription API", "five_hour", 42, model::RemoteIdentity{"u-1", "ann@example.com", "Max 20x"}},
+        {"ChatGPT subscription API", "primary", 30, model::RemoteIdentity{std::nullopt, std::nullopt, "Plus"}},
+        {"Gemini Code Assist API", "gemini-2.5-pro", 75, std::nullopt},
+        {"GitHub Copilot API", "chat", 0, model::RemoteIdentity{"github", "github", "Pro"}},
+        {"Cursor dashboard API", "cursor_models", 40, model::RemoteIdentity{"user_1", "cy@example.com", "Pro"}},
+    };
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const auto stored = fixture.stored(ids[i]);
+        SCOPED_TRACE(wants[i].source);
+        EXPECT_EQ(stored.status, ConnectionStatus::Ready);
+        EXPECT_EQ(stored.source, wants[i].source);
+        EXPECT_FALSE(stored.last_error);
+        EXPECT_TRUE(stored.last_updated_at);
+        ASSERT_FALSE(stored.windows.empty());
+        EXPECT_EQ(stored.windows[0].key, wants[i].first_window);
+        EXPECT_DOUBLE_EQ(stored.windows[0].used_percent, wants[i].used);
+        EXPECT_EQ(stored.identity, wants[i].identity);
+    }
+    EXPECT_EQ(fixture.stored(ids[1]).reset_credits, (std::vector<model::ResetCredit>{{"c1", "Reset"}}));
+    // The Copilot request carried the stored token; the Codex one the account id.
+    EXPECT_EQ(server.requests("/copilot_internal/user").at(0).header("Authorization"), "token gh-token");
+    EXPECT_EQ(server.requests("/backend-api/wham/usage").at(0).header("ChatGPT-Account-ID"), "acct-9");
+}
+
+TEST(Refresh, FailuresAreClassifiedAndTheLastWindowsStay) {
+    AppFixture fixture;
+    std::atomic<int> status{500};
+    fixture.server.on("GET", "/copilot_internal/user", [&](const SeenRequest&) {
+        if (status == 200) return ok(R"({"quota_snapshots":{"chat":{"entitlement":100,"remaining":40}}})");
+        return FakeResponse{.status = status, .body = R"({"message":"boom"})"};
+    });
+    const auto id = fixture.add_connection(Provider::Copilot, "a");
+
+    ASSERT_TRUE(fixture.call("refresh_connection", {{"connectionId", id}}));
+    EXPECT_EQ(fixture.stored(id).status, ConnectionStatus::Error);
+    EXPECT_EQ(fixture.stored(id).last_error, "GitHub Copilot returned HTTP 500: boom");
+
+    status = 200;
+    ASSERT_TRUE(fixture.call("refresh_connection", {{"connectionId", id}}));
+    EXPECT_EQ(fixture.stored(id).status, ConnectionStatus::Ready);
+    EXPECT_FALSE(fixture.stored(id).last_error);
+
+    status = 500;
+    ASSERT_TRUE(fixture.call("refresh_connection", {{"connectionId", id}}));
+    auto stale = fixture.stored(id);
+    EXPECT_EQ(stale.status, ConnectionStatus::Stale);
+    ASSERT_EQ(stale.windows.size(), 1u);
+    EXPECT_DOUBLE_EQ(stale.windows[0].used_percent, 60);
+
+    status = 401;
+    ASSERT_TRUE(fixture.call("refresh_connection", {{"connectionId", id}}));
+    EXPECT_EQ(fixture.stored(id).status, ConnectionStatus::NeedsLogin);
+    EXPECT_EQ(fixture.stored(id).last_error, "The GitHub login expired. Sign in again.");
+}
+
+TEST(Refresh, AnExpiredLoginIsRenewedOnceAndReadAgain) {
+    AppFixture fixture;
+    const std::string old_token = unique_token("old"), new_token = unique_token("new");
+    fixture.server.on("GET", "/api/oauth/usage", [&](const SeenRequest& seen) {
+        if (seen.header("Authorization") == "Bearer " + new_token) return ok(R"({"seven_day":{"utilization":10}})");
+        return FakeResponse{.status = 401};
+    });
+    fixture.server.on("GET", "/api/oauth/profile", ok(R"({"account":{"uuid":"u-2"}})"));
+    fixture.server.on("POST", "/v1/oauth/token",
+                      ok(R"({"access_token":")" + new_token + R"(","refresh_token":"r-2","expires_in":86400})"));
+    const auto id = fixture.add_connection(Provider::Claude, "a", AppFixture::token(old_token, "r-1"));
+
+    ASSERT_TRUE(fixture.call("refresh_connection", {{"connectionId", id}}));
+    const auto stored = fixture.stored(id);
+    EXPECT_EQ(stored.status, ConnectionStatus::Ready);
+    EXPECT_EQ(stored.windows.at(0).key, "seven_day");
+    EXPECT_EQ(fixture.server.count("/v1/oauth/token"), 1u);
+    EXPECT_EQ(fixture.server.count("/api/oauth/usage"), 2u);
+    const auto body = json::Value::parse(fixture.server.requests("/v1/oauth/token").at(0).body);
+    EXPECT_EQ(body["refresh_token"], "r-1");
+    auto saved = credentials::load(fixture.core->data_dir, id);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->access_token.reveal(), new_token);
+    EXPECT_EQ(saved->refresh_token->reveal(), "r-2");
+}
+
+TEST(Refresh, AFailedRenewalStoresTheRenewalsText) {
+    AppFixture fixture;
+    fixture.server.on("GET", "/api/oauth/usage", FakeResponse{.status = 401});
+    fixture.server.on("POST", "/v1/oauth/token", FakeResponse{.status = 400, .body = R"({"error":"invalid_grant"})"});
+    const auto id = fixture.add_connection(Provider::Claude, "a", AppFixture::token(unique_token("t"), "r-1"));
+    const auto without_refresh = fixture.add_connection(Provider::Claude, "b", AppFixture::token(unique_token("u")));
+
+    ASSERT_TRUE(fixture.call("refresh_all"));
+    EXPECT_EQ(fixture.stored(id).last_error,
+              "Claude returned HTTP 400: invalid_grant Sign in again to renew the login.");
+    EXPECT_EQ(fixture.stored(id).status, ConnectionStatus::NeedsLogin);
+    // Without a renewal token nothing is renewed: the read's own text is stored.
+    EXPECT_EQ(fixture.stored(without_refresh).last_error, "The Claude login expired. Sign in again.");
+    EXPECT_EQ(fixture.server.count("/v1/oauth/token"), 1u);
+}
+
+TEST(Refresh, TokensAreRenewedBeforeTheReadWhenTheyExpireWithinTheMargin) {
+    AppFixture fixture;
+    fixture.server.on("GET", "/backend-api/wham/usage", ok(R"({"rate_limit":{"primary_window":{"used_percent":5}}})"));
+    fixture.server.on("POST", "/oauth/token", ok(R"({"access_token":"fresh","expires_in":3600})"));
+    auto due = AppFixture::token("stale", "r");
+    due.expires_at = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) +
+                     std::chrono::minutes(29);
+    auto later = AppFixture::token("fine", "r");
+    later.expires_at = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) +
+                       std::chrono::minutes(31);
+    const auto renewed = fixture.add_connection(Provider::Codex, "a", with(due, "acct"));
+    fixture.add_connection(Provider::Codex, "b", with(later, "acct-b"));
+
+    ASSERT_TRUE(fixture.call("refresh_all"));
+    EXPECT_EQ(fixture.server.count("/oauth/token"), 1u);
+    auto tokens = std::vector<std::string>{};
+    for (const auto& seen : fixture.server.requests("/backend-api/wham/usage")) tokens.push_back(seen.header("Authorization"));
+    EXPECT_EQ(tokens, (std::vector<std::string>{"Bearer fresh", "Bearer fine"}));
+    EXPECT_EQ(credentials::load(fixture.core->data_dir, renewed)->account_id, "acct");  // kept across renewal
+}
+
+TEST(Refresh, RefreshAllSkipsDisabledConnectionsAndPublishesOnce) {
+    AppFixture fixture;
+    fixture.server.on("GET", "/copilot_internal/user", ok(R"({"quota_snapshots":{"chat":{"unlimited":true}}})"));
+    const auto a = fixture.add_connection(Provider::Copilot, "a", AppFixture::token("ta"));
+    const auto b = fixture.add_connection(Provider::Copilot, "b", AppFixture::token("tb"));
+    const auto c = fixture.add_connection(Provider::Copilot, "c", AppFixture::token("tc"));
+    ASSERT_TRUE(fixture.core->database.set_enabled(b, false));
+
+    ASSERT_TRUE(fixture.call("refresh_all"));
+    EXPECT_EQ(fixture.server.count("/copilot_internal/user"), 2u);
+    EXPECT_EQ(fixture.stored(b).status, ConnectionStatus::Stale);  // never refreshed
+    EXPECT_EQ(fixture.stored(a).status, ConnectionStatus::Ready);
+    EXPECT_EQ(fixture.stored(c).status, ConnectionStatus::Ready);
+    EXPECT_EQ(fixture.events(), 1u);
+
+    // A disabled connection is still refreshed when asked for by name.
+    ASSERT_TRUE(fixture.call("refresh_connection", {{"connectionId", b}}));
+    EXPECT_EQ(fixture.stored(b).status, ConnectionStatus::Ready);
+}
+
+TEST(Refresh, TwoRefreshesOfOneConnectionRunOneAfterTheOther) {
+    AppFixture fixture;
+    std::atomic<int> in_flight{0}, most{0};
+    fixture.server.on("GET", "/copilot_internal/user", [&](const SeenRequest&) {
+        const int now = ++in_flight;
+        most = std::max(most.load(), now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        --in_flight;
+        return ok(R"({"quota_snapshots":{"chat":{"unlimited":true}}})");
+    });
+    const auto id = fixture.add_connection(Provider::Copilot, "a");
+    auto first = std::async(std::launch::async, [&] { return fixture.call("refresh_connection", {{"connectionId", id}}); });
+    auto second = std::async(std::launch::async, [&] { return fixture.call("refresh_connection", {{"connectionId", id}}); });
+    EXPECT_TRUE(first.get());
+    EXPECT_TRUE(second.get());
+    EXPECT_EQ(fixture.server.count("/copilot_internal/user"), 2u);
+    EXPECT_EQ(most.load(), 1);
+}
+
+TEST(Refresh, TheMainThreadIsNeverHeldByASlowProvider) {
+    AppFixture fixture;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    fixture.server.on("GET", "/copilot_internal/user", [released](const SeenRequest&) {
+        released.wait();
+        return ok(R"({"quota_snapshots":{"chat":{"unlimited":true}}})");
+    });
+    const auto id = fixture.add_connection(Provider::Copilot, "a");
+
+    auto refreshed = std::make_shared<std::promise<Result<json::Ordered>>>();
+    auto refresh_answer = refreshed->get_future();
+    // dispatch returns at once for a task command; the answer comes later.
+    app::dispatch(fixture.desktop(), "refresh_connection", {{"connectionId", id}},
+                  [refreshed](Result<json::Ordered> result) { refreshed->set_value(std::move(result)); });
+    while (fixture.server.count("/copilot_internal/user") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    auto state = fixture.call("get_dashboard_state");
+    ASSERT_TRUE(state);
+    EXPECT_EQ((*state)["connections"][0]["status"], "stale");
+    EXPECT_EQ(refresh_answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    release.set_value();
+    auto refreshed_state = refresh_answer.get();
+    ASSERT_TRUE(refreshed_state);
+    EXPECT_EQ((*refreshed_state)["connections"][0]["status"], "ready");
+}
+
+TEST(Refresh, AProviderThatNeverAnswersCostsTheClientsTimeLimit) {
+    app::SetupOptions options = AppFixture::quiet_options();
+    options.provider_timeout = std::chrono::milliseconds(500);
+    AppFixture fixture(options);
+    fixture.server.on("GET", "/copilot_internal/user", FakeResponse{.hang = true});
+    const auto id = fixture.add_connection(Provider::Copilot, "a");
+
+    auto state = fixture.call("refresh_connection", {{"connectionId", id}});
+    ASSERT_TRUE(state) << state.error();
+    EXPECT_EQ(fixture.stored(id).last_error, "GitHub Copilot could not be reached.");
+    EXPECT_EQ(fixture.stored(id).status, ConnectionStatus::Error);
+}
