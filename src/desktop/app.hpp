@@ -6,7 +6,9 @@
 #include "desktop/opener.hpp"
 #include "desktop/positioner.hpp"
 #include "desktop/tray.hpp"
+#include "desktop/tray_settings.hpp"
 #include "desktop/window.hpp"
+#include "desktop/window_settings.hpp"
 #include "json/json.hpp"
 #include "support/result.hpp"
 
@@ -33,6 +35,17 @@ public:
 
     virtual std::shared_ptr<Window> window(std::string_view label) = 0;
     virtual std::shared_ptr<Tray> tray(std::string_view id) = 0;
+
+    // Main thread only. The backend keeps what it builds; look-ups find it.
+    virtual Result<void> build_window(const WindowSettings& settings) = 0;
+    virtual Result<void> build_tray(const TraySettings& settings) = 0;
+
+    // Main thread only. A close request of a window: return true to keep it open.
+    using CloseHandler = std::function<bool(Window& window)>;
+    virtual void on_close_requested(CloseHandler handler) = 0;
+    // The app was launched again while running; `any_visible` tells whether a window shows.
+    using ReopenHandler = std::function<void(bool any_visible)>;
+    virtual void on_reopen(ReopenHandler handler) = 0;
 
     // Queues work for the main thread and returns at once.
     virtual void run_on_main(std::function<void()> work) = 0;

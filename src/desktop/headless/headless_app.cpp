@@ -59,6 +59,12 @@ public:
     Result<void> set_visible(bool visible) override {
         return change([&] { visible_ = visible; });
     }
+    Result<void> set_menu(const std::vector<MenuEntry>& entries) override {
+        return change([&] { menu_ = entries; });
+    }
+    Result<void> set_tooltip(std::string_view tooltip) override {
+        return change([&] { tooltip_ = std::string(tooltip); });
+    }
 
 private:
     template <class F>
@@ -70,6 +76,10 @@ private:
             out["title"] = title_;
             out["icon"] = icon_ ? json::Ordered(*icon_) : json::Ordered(nullptr);
             out["visible"] = visible_;
+            out["tooltip"] = tooltip_;
+            json::Ordered menu = json::Ordered::array();
+            for (const auto& entry : menu_) menu.push_back({{"id", entry.id}, {"text", entry.text}});
+            out["menu"] = menu;
         }
         app_.record(out);
         return {};
@@ -80,6 +90,8 @@ private:
     std::string title_ = "\u2014";
     std::optional<std::string> icon_;
     bool visible_ = true;
+    std::string tooltip_;
+    std::vector<MenuEntry> menu_;
 };
 
 class HeadlessApp::RecordingOpener final : public Opener {
@@ -197,6 +209,81 @@ void HeadlessApp::add_tray(std::string id) {
     auto tray = std::make_shared<RecordingTray>(*this);
     std::lock_guard lock(mutex_);
     trays_[std::move(id)] = std::move(tray);
+}
+
+Result<void> HeadlessApp::build_window(const WindowSettings& settings) {
+    if (window(settings.label)) return fail("a window with the label " + settings.label + " already exists");
+    add_window(settings.label, settings.visible);
+    return {};
+}
+
+Result<void> HeadlessApp::build_tray(const TraySettings& settings) {
+    if (tray(settings.id)) return fail("a tray item with the id " + settings.id + " already exists");
+    add_tray(settings.id);
+    {
+        std::lock_guard lock(mutex_);
+        tray_settings_ = settings;
+    }
+    auto item = tray(settings.id);
+    (void)item->set_menu(settings.menu);
+    (void)item->set_tooltip(settings.tooltip);
+    (void)item->set_title(settings.title);
+    if (settings.icon) (void)item->set_icon(*settings.icon);
+    return {};
+}
+
+void HeadlessApp::on_close_requested(CloseHandler handler) {
+    std::lock_guard lock(mutex_);
+    close_handler_ = std::move(handler);
+}
+
+void HeadlessApp::on_reopen(ReopenHandler handler) {
+    std::lock_guard lock(mutex_);
+    reopen_handler_ = std::move(handler);
+}
+
+void HeadlessApp::request_close(std::string_view label) {
+    auto target = window(label);
+    if (!target) return;
+    CloseHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = close_handler_;
+    }
+    if (handler && handler(*target)) return;
+    json::Ordered out = action("window");
+    out["label"] = std::string(label);
+    out["action"] = "close";
+    record(out);
+}
+
+void HeadlessApp::reopen() {
+    bool any_visible = false;
+    ReopenHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [label, w] : windows_) any_visible = any_visible || w->is_visible();
+        handler = reopen_handler_;
+    }
+    if (handler) handler(any_visible);
+}
+
+void HeadlessApp::choose_menu_entry(std::string_view entry_id) {
+    std::function<void(std::string_view)> handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = tray_settings_.on_menu;
+    }
+    if (handler) handler(entry_id);
+}
+
+void HeadlessApp::tray_event(const TrayEvent& event) {
+    std::function<void(const TrayEvent&)> handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = tray_settings_.on_event;
+    }
+    if (handler) handler(event);
 }
 
 int HeadlessApp::run() {

@@ -34,6 +34,12 @@ public:
     void add_window(std::string label, bool visible);
     void add_tray(std::string id);
 
+    // What a user or the desktop would do, for tests.
+    void request_close(std::string_view label);
+    void reopen();
+    void choose_menu_entry(std::string_view entry_id);
+    void tray_event(const TrayEvent& event);
+
     // Runs queued main-thread work until exit(); returns the exit status.
     int run();
 
@@ -45,6 +51,10 @@ public:
     Notifier& notifier() override;
     LoginItem& login_item() override;
     Positioner& positioner() override;
+    Result<void> build_window(const WindowSettings& settings) override;
+    Result<void> build_tray(const TraySettings& settings) override;
+    void on_close_requested(CloseHandler handler) override;
+    void on_reopen(ReopenHandler handler) override;
     Result<std::filesystem::path> app_data_dir() override;
     std::optional<TrayIcon> default_window_icon() override;
     void exit(int status) override;
@@ -72,6 +82,10 @@ private:
     std::optional<int> exit_status_;
     std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
     std::map<std::string, std::shared_ptr<Tray>, std::less<>> trays_;
+
+    CloseHandler close_handler_;
+    ReopenHandler reopen_handler_;
+    TraySettings tray_settings_;
 
     std::unique_ptr<RecordingOpener> opener_;
     std::unique_ptr<RecordingNotifier> notifier_;
