@@ -14,4 +14,7 @@ using Cache = std::map<std::string, std::shared_ptr<const desktop::Image>, std::
 // logo that is missing or fails to decode is simply not in the map.
 const Cache& cache();
 
+// Rounded, anti-aliased corners (radius 0.225 of the shorter side), alpha only.
+desktop::Image rounded(desktop::Image image);
+
 }  // namespace tray_icons
