@@ -32,7 +32,6 @@ struct Bench {
                       .body = R"({"quota_snapshots":{"premium_interactions":{"entitlement":300,"remaining":120},)"
                               R"("chat":{"unlimited":true},"completions":{"entitlement":2000,"remaining":1500}},)"
                               R"("quota_reset_date_utc":"2025-02-01T00:00:00Z","copilot_plan":"pro"})"});
-        desktop.add_tray("main-tray");
         app::SetupOptions options;
         options.start_loops = false;
         options.install_crash_report = false;

@@ -4,6 +4,10 @@
 #include "app/publish.hpp"
 #include "app/refresh.hpp"
 #include "model/json_forms.hpp"
+#include "model/readers.hpp"
+#include "shell/set_language.hpp"
+#include "shell/tray.hpp"
+#include "shell/windows.hpp"
 #include "telemetry/set_telemetry_enabled.hpp"
 
 #include <fmt/format.h>
@@ -80,6 +84,37 @@ Result<json::Ordered> set_telemetry_enabled_command(const CommandContext& c) {
     return state_json(publish_state(c.app, c.core));
 }
 
+Result<json::Ordered> set_tray_summary_command(const CommandContext& c) {
+    auto summary = c.args.optional_record("summary", model::read_tray_summary);
+    if (!summary) return fail(summary.error());
+    return state_json(shell::set_tray_summary(c.app, c.core, *summary));
+}
+
+Result<json::Ordered> set_menu_bar_item_visible_command(const CommandContext& c) {
+    auto visible = c.args.flag("visible");
+    if (!visible) return fail(visible.error());
+    return state_json(shell::set_menu_bar_item_visible(c.app, c.core, *visible));
+}
+
+Result<json::Ordered> set_language_command(const CommandContext& c) {
+    auto locale = c.args.text("locale");
+    if (!locale) return fail(locale.error());
+    if (auto set = shell::set_language(c.app, c.core.database, c.core.telemetry, *locale); !set)
+        return fail(set.error());
+    return json::Ordered(nullptr);
+}
+
+Result<json::Ordered> nothing_or(const Result<void>& done) {
+    if (!done) return fail(done.error());
+    return json::Ordered(nullptr);
+}
+
+Result<json::Ordered> hide_popover_command(const CommandContext& c) { return nothing_or(shell::hide_popover(c.app)); }
+
+Result<json::Ordered> open_main_window_command(const CommandContext& c) {
+    return nothing_or(shell::show_main_window(c.app));
+}
+
 constexpr Command table[] = {
     {"get_dashboard_state", Runs::Main, get_dashboard_state},
     {"refresh_all", Runs::Task, refresh_all},
@@ -89,7 +124,12 @@ constexpr Command table[] = {
     {"set_connection_enabled", Runs::Main, set_connection_enabled_command},
     {"set_hidden_windows", Runs::Main, set_hidden_windows_command},
     {"use_reset_credit", Runs::Task, use_reset_credit_command},
+    {"set_tray_summary", Runs::Main, set_tray_summary_command},
+    {"set_menu_bar_item_visible", Runs::Main, set_menu_bar_item_visible_command},
+    {"set_language", Runs::Main, set_language_command},
     {"set_telemetry_enabled", Runs::Main, set_telemetry_enabled_command},
+    {"hide_popover", Runs::Main, hide_popover_command},
+    {"open_main_window", Runs::Main, open_main_window_command},
 };
 
 void run(desktop::App& app, const Core& core, const Command& command, const json::Value& args,

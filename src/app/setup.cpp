@@ -2,6 +2,9 @@
 
 #include "app/core.hpp"
 #include "app/refresh.hpp"
+#include "shell/messages.hpp"
+#include "shell/tray.hpp"
+#include "shell/windows.hpp"
 #include "telemetry/panic_hook.hpp"
 
 #include <algorithm>
@@ -28,7 +31,20 @@ json::Value app_opened_properties(const std::vector<model::ProviderConnection>& 
 
 }  // namespace
 
+void install_handlers(desktop::App& app) {
+    // Closing the main window only hides it; the app lives on in the tray.
+    app.on_close_requested([&app](desktop::Window& window) {
+        if (window.label() != shell::main_window) return false;
+        (void)window.hide();
+        return true;
+    });
+    app.on_reopen([&app](bool any_visible) {
+        if (!any_visible) (void)shell::show_main_window(app);
+    });
+}
+
 Result<void> run_setup(desktop::App& app, const SetupOptions& options) {
+    install_handlers(app);
     auto data_dir = app.app_data_dir();
     if (!data_dir) return fail(data_dir.error());
     auto database = db::Database::open(*data_dir / database_file_name);
@@ -56,7 +72,13 @@ Result<void> run_setup(desktop::App& app, const SetupOptions& options) {
                                             std::make_shared<runtime::Mutex>(), runtime});
     app.manage(core);
 
+    if (options.build_shell) {
+        if (auto built = shell::build_windows(app); !built) return built;
+        if (auto built = shell::build_tray(app, messages::current_language(core->database)); !built) return built;
+    }
+
     const auto settings = core->database.settings().value_or(model::AppSettings{});
+    if (options.build_shell) shell::apply_tray_visibility(app, settings.show_menu_bar_item);
     auto state = core->database.dashboard_state();
     const auto connections = state ? std::move(state->connections) : std::vector<model::ProviderConnection>{};
 

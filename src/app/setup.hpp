@@ -16,9 +16,13 @@ struct SetupOptions {
     std::chrono::milliseconds provider_timeout{20'000};  // per request, connect to last byte
     bool start_loops = true;
     bool install_crash_report = true;
+    bool build_shell = true;  // the two windows and the tray item
 };
 
 inline constexpr const char* database_file_name = "pelso-quota.sqlite3";
+
+// Closing "main" hides it; launching the app again shows it.
+void install_handlers(desktop::App& app);
 
 // The start-up steps that need no window: the store, the clients, telemetry
 // and its crash report, the managed Core, the start-up events and the loops.

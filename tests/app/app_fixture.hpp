@@ -37,9 +37,6 @@ class AppFixture {
 public:
     explicit AppFixture(app::SetupOptions options = quiet_options())
         : desktop_({.data_dir = dir_.path() / "data"}, [this](const json::Ordered& line) { record(line); }) {
-        desktop_.add_window("main", true);
-        desktop_.add_window("popover", false);
-        desktop_.add_tray("main-tray");
         options.endpoints = endpoints_at(server.base_url());
         if (auto ready = app::run_setup(desktop_, options); !ready) throw std::runtime_error(ready.error());
         core = desktop_.state<app::Core>();

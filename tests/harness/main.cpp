@@ -178,9 +178,6 @@ int main(int argc, char** argv) {
     if (config.locale) ::setenv("LC_ALL", config.locale->c_str(), 1);
 
     desktop::headless::HeadlessApp app(config.desktop, print);
-    app.add_window("main", true);
-    app.add_window("popover", false);
-    app.add_tray("main-tray");
 
     Pending pending;
     std::thread reader;

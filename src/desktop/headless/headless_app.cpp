@@ -343,6 +343,11 @@ void HeadlessApp::exit(int status) {
     wake_.notify_all();
 }
 
+std::optional<int> HeadlessApp::exit_status() const {
+    std::lock_guard lock(mutex_);
+    return exit_status_;
+}
+
 void HeadlessApp::relaunch() { record(action("relaunch")); }
 
 void HeadlessApp::record(const json::Ordered& entry) {

@@ -42,6 +42,7 @@ public:
 
     // Runs queued main-thread work until exit(); returns the exit status.
     int run();
+    std::optional<int> exit_status() const;
 
     void emit(std::string_view event, const json::Ordered& payload) override;
     std::shared_ptr<Window> window(std::string_view label) override;
@@ -76,7 +77,7 @@ private:
     Sink sink_;
     std::mutex sink_mutex_;
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
     std::optional<int> exit_status_;

@@ -1,0 +1,120 @@
+#include "app_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+using app_test::AppFixture;
+using desktop::TrayEvent;
+
+namespace {
+
+std::vector<std::string> window_actions(const AppFixture& fixture, const std::string& label) {
+    std::vector<std::string> actions;
+    for (const auto& line : fixture.recorded())
+        if (line.value("platform", "") == "window" && line.value("label", "") == label) actions.push_back(line["action"]);
+    return actions;
+}
+
+TrayEvent event(TrayEvent::Kind kind, desktop::MouseButton button = desktop::MouseButton::Left, bool up = true) {
+    return TrayEvent{kind, desktop::Rect{900, 0, 24, 24}, button, up};
+}
+
+}  // namespace
+
+TEST(Shell, SetupBuildsBothWindowsAndTheTrayItem) {
+    AppFixture fixture;
+    ASSERT_TRUE(fixture.desktop().window("main"));
+    ASSERT_TRUE(fixture.desktop().window("popover"));
+    EXPECT_TRUE(fixture.desktop().window("main")->is_visible());
+    EXPECT_FALSE(fixture.desktop().window("popover")->is_visible());
+    const auto tray = fixture.tray();
+    EXPECT_EQ(tray["title"], "\u2014");
+    EXPECT_EQ(tray["tooltip"], "Pelso AI Quota Tracker subscription quotas");
+    EXPECT_EQ(tray["menu"], json::Ordered::parse(R"([{"id":"open","text":"Open Pelso AI Quota Tracker"},)"
+                                                 R"({"id":"refresh","text":"Refresh All"},)"
+                                                 R"({"id":"quit","text":"Quit Pelso AI Quota Tracker"}])"));
+    EXPECT_EQ(tray["visible"], true);
+}
+
+TEST(Shell, OnlyALeftClickReleaseTogglesThePopover) {
+    AppFixture fixture;
+    auto popover = fixture.desktop().window("popover");
+    for (const auto& ignored : {event(TrayEvent::Kind::Click, desktop::MouseButton::Left, false),
+                                event(TrayEvent::Kind::Click, desktop::MouseButton::Right),
+                                event(TrayEvent::Kind::DoubleClick), event(TrayEvent::Kind::Move)}) {
+        fixture.desktop().tray_event(ignored);
+        EXPECT_FALSE(popover->is_visible());
+    }
+    fixture.desktop().tray_event(event(TrayEvent::Kind::Click));
+    EXPECT_TRUE(popover->is_visible());
+    EXPECT_EQ(window_actions(fixture, "popover"), (std::vector<std::string>{"move_to_tray", "show", "focus"}));
+    fixture.desktop().tray_event(event(TrayEvent::Kind::Click));
+    EXPECT_FALSE(popover->is_visible());
+}
+
+TEST(Shell, ADoubleClickDoesNotMoveTheRecordedTrayPosition) {
+    AppFixture fixture;
+    auto& positioner = fixture.desktop().positioner();
+    EXPECT_FALSE(positioner.tray_rect());
+    fixture.desktop().tray_event(TrayEvent{TrayEvent::Kind::DoubleClick, {1, 2, 3, 4}});
+    EXPECT_FALSE(positioner.tray_rect());
+    fixture.desktop().tray_event(TrayEvent{TrayEvent::Kind::Move, {5, 6, 7, 8}});
+    EXPECT_EQ(positioner.tray_rect(), (desktop::Rect{5, 6, 7, 8}));
+}
+
+TEST(Shell, MenuEntriesOpenRefreshAndQuit) {
+    AppFixture fixture;
+    auto main = fixture.desktop().window("main");
+    ASSERT_TRUE(main->hide());
+    fixture.desktop().choose_menu_entry("open");
+    EXPECT_TRUE(main->is_visible());
+
+    const auto before = fixture.events();
+    fixture.desktop().choose_menu_entry("refresh");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (fixture.events() == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(fixture.events(), before + 1);  // the pass published once
+
+    fixture.desktop().choose_menu_entry("unknown");
+    EXPECT_FALSE(fixture.desktop().exit_status());
+    fixture.desktop().choose_menu_entry("quit");
+    EXPECT_EQ(fixture.desktop().exit_status(), 0);
+}
+
+TEST(Shell, ClosingMainHidesItAndReopeningShowsItAgain) {
+    AppFixture fixture;
+    auto main = fixture.desktop().window("main");
+    fixture.desktop().request_close("main");
+    EXPECT_FALSE(main->is_visible());
+    EXPECT_EQ(window_actions(fixture, "main"), (std::vector<std::string>{"hide"}));
+
+    fixture.desktop().request_close("popover");  // not intercepted
+    EXPECT_EQ(window_actions(fixture, "popover").back(), "close");
+
+    fixture.desktop().reopen();
+    EXPECT_TRUE(main->is_visible());
+    const auto count = window_actions(fixture, "main").size();
+    fixture.desktop().reopen();  // a window is visible: nothing happens
+    EXPECT_EQ(window_actions(fixture, "main").size(), count);
+}
+
+TEST(Shell, TrayCommandsStoreReportAndPublish) {
+    AppFixture fixture;
+    auto hidden = fixture.call("set_menu_bar_item_visible", {{"visible", false}});
+    ASSERT_TRUE(hidden) << hidden.error();
+    EXPECT_EQ((*hidden)["settings"]["showMenuBarItem"], false);
+    EXPECT_EQ(fixture.tray()["visible"], false);
+
+    auto pinned = fixture.call("set_tray_summary", {{"summary", {{"connectionId", "c"}, {"windowKey", "w"}}}});
+    ASSERT_TRUE(pinned) << pinned.error();
+    EXPECT_EQ((*pinned)["settings"]["traySummary"]["windowKey"], "w");
+    auto cleared = fixture.call("set_tray_summary", {{"summary", nullptr}});
+    ASSERT_TRUE(cleared);
+    EXPECT_FALSE((*cleared)["settings"].contains("traySummary"));
+    EXPECT_EQ(fixture.call("set_tray_summary", {{"summary", {{"connectionId", "c"}}}}).error(),
+              "invalid args `summary` for command `set_tray_summary`: missing field `windowKey`");
+
+    ASSERT_TRUE(fixture.call("hide_popover"));
+    ASSERT_TRUE(fixture.call("open_main_window"));
+    EXPECT_TRUE(fixture.desktop().window("main")->is_visible());
+}
