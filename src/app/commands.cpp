@@ -99,7 +99,7 @@ Result<json::Ordered> set_menu_bar_item_visible_command(const CommandContext& c)
 Result<json::Ordered> set_language_command(const CommandContext& c) {
     auto locale = c.args.text("locale");
     if (!locale) return fail(locale.error());
-    if (auto set = shell::set_language(c.app, c.core.database, c.core.telemetry, *locale); !set)
+    if (auto set = messages::set_language(c.app, c.core.database, c.core.telemetry, *locale); !set)
         return fail(set.error());
     return json::Ordered(nullptr);
 }

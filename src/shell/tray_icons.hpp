@@ -4,7 +4,9 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace tray_icons {
 
@@ -16,5 +18,15 @@ const Cache& cache();
 
 // Rounded, anti-aliased corners (radius 0.225 of the shorter side), alpha only.
 desktop::Image rounded(desktop::Image image);
+
+// A provider logo as PNG bytes.
+struct Logo {
+    std::string_view key;  // "claude"
+    std::string_view png;
+};
+
+// What cache() holds, built from any table of logos: each decoded and rounded;
+// a logo that does not decode is left out.
+Cache build_cache(std::span<const Logo> logos);
 
 }  // namespace tray_icons

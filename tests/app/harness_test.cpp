@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using testing_support::FakeResponse;
 using testing_support::FakeServer;
 using testing_support::HarnessProcess;
@@ -100,10 +102,14 @@ TEST(Harness, ReportsStartUpToTelemetryAndTheVersionChange) {
     run("1.1.0");
     events = telemetry_events(server, 4);
     ASSERT_EQ(events.size(), 4u);
-    std::vector<std::string> names;
-    for (const auto& e : events) names.push_back(e["event"]);
-    EXPECT_EQ(names, (std::vector<std::string>{"app_opened", "app_opened", "app_opened", "app_updated"}));
-    EXPECT_EQ(events[3]["properties"]["previous_version"], "1.0.0");
+    // Each event is posted by its own task, so they may arrive in any order.
+    std::multiset<std::string> names;
+    for (const auto& e : events) names.insert(e["event"].get<std::string>());
+    EXPECT_EQ(names, (std::multiset<std::string>{"app_opened", "app_opened", "app_opened", "app_updated"}));
+    for (const auto& e : events)
+        if (e["event"] == "app_updated") {
+            EXPECT_EQ(e["properties"]["previous_version"], "1.0.0");
+        }
 }
 
 TEST(Harness, RefusesABadConfig) {

@@ -1,0 +1,420 @@
+#include "desktop/gtk/gtk_app.hpp"
+
+#include "desktop/gtk/bridge_protocol.hpp"
+#include "desktop/gtk/data_dir.hpp"
+#include "desktop/gtk/framework_call.hpp"
+#include "desktop/gtk/gtk_tray.hpp"
+#include "desktop/gtk/listeners.hpp"
+#include "desktop/gtk/main_thread.hpp"
+#include "desktop/gtk/page_address.hpp"
+#include "desktop/gtk/page_reply.hpp"
+#include "desktop/gtk/relaunch.hpp"
+#include "desktop/gtk/services.hpp"
+#include "desktop/gtk/web_window.hpp"
+#include "desktop/gtk/window_host.hpp"
+
+#include <fmt/format.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace desktop::gtk {
+
+namespace {
+
+const char* home_folder() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr ? home : g_get_home_dir();
+}
+
+GdkPixbuf* pixbuf_of(const Image& image) {
+    const std::size_t size = image.rgba.size();
+    if (image.width == 0 || image.height == 0 || size != std::size_t{image.width} * image.height * 4) return nullptr;
+    GBytes* bytes = g_bytes_new(image.rgba.data(), size);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                                                  static_cast<int>(image.height),
+                                                  static_cast<int>(image.width * 4));
+    g_bytes_unref(bytes);
+    return pixbuf;
+}
+
+}  // namespace
+
+class GtkApp::Impl final : public WindowHost {
+public:
+    Impl(GtkApp& app, GtkAppOptions options)
+        : app_(app),
+          options_(std::move(options)),
+          application_(gtk_application_new(options_.application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS)),
+          positioner_(main_),
+          executable_(own_executable()) {
+        g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
+    }
+
+    ~Impl() override {
+        // Windows first: they hold views of the context and sit in the application.
+        windows_.clear();
+        all_windows_.clear();
+        trays_.clear();
+        if (context_ != nullptr) g_object_unref(context_);
+        g_object_unref(application_);
+    }
+
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    int run(std::function<void()> ready) {
+        ready_ = std::move(ready);
+        // GTK has taken its own options already; the rest is no business of GApplication's.
+        std::string name = options_.arguments.empty() ? std::string("pelso-quota") : options_.arguments.front();
+        char* argv[] = {name.data(), nullptr};
+        const int status = g_application_run(G_APPLICATION(application_), 1, argv);
+        main_.close();
+        std::lock_guard lock(mutex_);
+        return exit_status_.value_or(status);
+    }
+
+    // --- the App operations ---
+
+    void emit(std::string_view event, const json::Ordered& payload) {
+        auto script = bridge::event_script(event, json::write_compact(payload));
+        main_.post([this, name = std::string(event), script = std::move(script)] {
+            for (const auto& window : live_windows())
+                if (listeners_.listening(window->label(), name)) window->evaluate(script);
+        });
+    }
+
+    std::shared_ptr<Window> window(std::string_view label) {
+        std::lock_guard lock(mutex_);
+        const auto found = windows_.find(label);
+        return found == windows_.end() ? nullptr : found->second;
+    }
+
+    std::shared_ptr<Tray> tray(std::string_view id) {
+        std::lock_guard lock(mutex_);
+        const auto found = trays_.find(id);
+        return found == trays_.end() ? nullptr : found->second;
+    }
+
+    Result<void> build_window(const WindowSettings& settings) {
+        if (window(settings.label))
+            return fail(fmt::format("A window with the label {} already exists.", settings.label));
+        auto context = web_context();
+        if (!context) return fail(context.error());
+        set_default_icon();
+        auto built = WebWindow::create(*this, settings, *context, related_view());
+        if (!built) return fail(built.error());
+        std::lock_guard lock(mutex_);
+        windows_[settings.label] = *built;
+        all_windows_.push_back(*built);
+        return {};
+    }
+
+    Result<void> build_tray(const TraySettings& settings) {
+        if (tray(settings.id)) return fail(fmt::format("A tray item with the id {} already exists.", settings.id));
+        GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_));
+        if (bus == nullptr) return fail("The tray item needs the desktop's session bus, and there is none.");
+        auto item = StatusNotifier::create(bus, settings);
+        if (!item) return fail(item.error());
+        std::lock_guard lock(mutex_);
+        trays_[settings.id] = std::make_shared<GtkTray>(main_, std::move(*item));
+        return {};
+    }
+
+    void on_close_requested(CloseHandler handler) {
+        std::lock_guard lock(mutex_);
+        close_handler_ = std::move(handler);
+    }
+
+    void on_reopen(ReopenHandler handler) {
+        std::lock_guard lock(mutex_);
+        reopen_handler_ = std::move(handler);
+    }
+
+    void run_on_main(std::function<void()> work) { main_.post(std::move(work)); }
+
+    Result<std::filesystem::path> app_data_dir() const {
+        return data_dir_for(options_.application_id, std::getenv("XDG_DATA_HOME"), home_folder());
+    }
+
+    std::optional<TrayIcon> default_window_icon() {
+        std::lock_guard lock(mutex_);
+        if (!icon_loaded_) {
+            icon_loaded_ = true;
+            if (auto image = context::default_window_icon())
+                icon_ = TrayIcon{"default", std::make_shared<const Image>(std::move(*image))};
+        }
+        return icon_;
+    }
+
+    void exit(int status) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!exit_status_) exit_status_ = status;
+        }
+        main_.post([this] { g_application_quit(G_APPLICATION(application_)); });
+    }
+
+    void relaunch() {
+        main_.post([this] {
+            GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_));
+            relaunch_process(executable_, options_.arguments, bus, options_.application_id);
+        });
+    }
+
+    Opener& opener() { return opener_; }
+    Notifier& notifier() { return notifier_; }
+    LoginItem& login_item() { return login_item_; }
+    Positioner& positioner() { return positioner_; }
+
+    // --- WindowHost ---
+
+    MainThread& main_thread() override { return main_; }
+    GtkApplication* application() override { return application_; }
+
+    bool close_requested(WebWindow& window) override {
+        CloseHandler handler;
+        {
+            std::lock_guard lock(mutex_);
+            handler = close_handler_;
+        }
+        return handler && handler(window);
+    }
+
+    void destroyed(WebWindow& window) override {
+        listeners_.forget_window(window.label());
+        std::lock_guard lock(mutex_);
+        if (auto found = windows_.find(window.label()); found != windows_.end() && found->second.get() == &window)
+            windows_.erase(found);
+    }
+
+    void page_loading(WebWindow& window) override { listeners_.forget_window(window.label()); }
+
+    void pressed(WebWindow& source, double x_root, double y_root) override {
+        // A press anywhere but on a shown popover hides it.
+        for (const auto& window : live_windows()) {
+            if (!window->settings().popover || !window->is_visible()) continue;
+            if (window.get() == &source && window->contains(x_root, y_root)) continue;
+            (void)window->hide();
+        }
+    }
+
+    void page_message(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) override {
+        Responder respond = page_responder(main_, reply, jsc_value_get_context(message));
+        if (!jsc_value_is_string(message)) return respond(fail("The page sent a call that is not text."));
+        gchar* text = jsc_value_to_string(message);
+        auto call = bridge::read_call(text);
+        g_free(text);
+        if (!call) return respond(fail(call.error()));
+        if (!bridge::is_framework_command(call->command)) {
+            if (!options_.commands) return respond(fail(fmt::format("Command {} not found", call->command)));
+            return options_.commands(app_, call->command, std::move(call->args), std::move(respond));
+        }
+        if (!options_.page.allowed(call->command, window.label()))
+            return respond(fail(fmt::format("The command {} is not allowed in the window {}.", call->command,
+                                            window.label())));
+        auto framework = read_framework_call(call->command, call->args);
+        if (!framework) return respond(fail(framework.error()));
+        respond(std::visit([&](const auto& decoded) { return carry_out(window, decoded); }, *framework));
+    }
+
+private:
+    // --- framework commands, for the window whose page called ---
+
+    Result<json::Ordered> carry_out(WebWindow& window, const ListenCall& call) {
+        listeners_.add(window.label(), call.event, call.id);
+        return json::Ordered(call.id);
+    }
+    Result<json::Ordered> carry_out(WebWindow& window, const UnlistenCall& call) {
+        listeners_.remove(window.label(), call.event, call.id);
+        return json::Ordered(nullptr);
+    }
+    Result<json::Ordered> carry_out(WebWindow&, const EmitCall& call) {
+        emit(call.event, json::Ordered(call.payload));
+        return json::Ordered(nullptr);
+    }
+    Result<json::Ordered> carry_out(WebWindow& window, const SetSizeCall& call) {
+        return nothing(window.set_size(call.width, call.height));
+    }
+    Result<json::Ordered> carry_out(WebWindow& window, const SetThemeCall& call) {
+        return nothing(window.set_theme(call.theme));
+    }
+    Result<json::Ordered> carry_out(WebWindow& window, const WindowCall& call) {
+        switch (call.action) {
+            case WindowAction::StartDragging: return nothing(window.start_dragging());
+            case WindowAction::Show: return nothing(window.show());
+            case WindowAction::Hide: return nothing(window.hide());
+            case WindowAction::SetFocus: return nothing(window.set_focus());
+            case WindowAction::Close: return nothing(window.request_close());
+        }
+        return json::Ordered(nullptr);
+    }
+    Result<json::Ordered> carry_out(WebWindow&, const RestartCall&) {
+        relaunch();
+        return json::Ordered(nullptr);
+    }
+
+    static Result<json::Ordered> nothing(const Result<void>& done) {
+        if (!done) return fail(done.error());
+        return json::Ordered(nullptr);
+    }
+
+    // --- the views ---
+
+    Result<WebKitWebContext*> web_context() {
+        if (context_ != nullptr) return context_;
+        auto data_dir = app_data_dir();
+        if (!data_dir) return fail(data_dir.error());
+        // The page's local storage persists with the app's data; caches go with the user's caches.
+        const auto data = (*data_dir / "webview").string();
+        const auto cache_dir = std::filesystem::path(g_get_user_cache_dir()) / options_.application_id;
+        const auto cache = (cache_dir / "webview").string();
+        WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+        context_ = webkit_web_context_new_with_website_data_manager(manager);
+        g_object_unref(manager);
+        // Every asset is in memory already: no page or resource caches.
+        webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        const std::string scheme(context::scheme);
+        webkit_web_context_register_uri_scheme(context_, scheme.c_str(), on_page_request, this, nullptr);
+        webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context_),
+                                                              scheme.c_str());
+        return context_;
+    }
+
+    // The first view still open: later views share its web process.
+    WebKitWebView* related_view() {
+        std::lock_guard lock(mutex_);
+        for (const auto& window : all_windows_)
+            if (window->alive()) return window->view();
+        return nullptr;
+    }
+
+    void set_default_icon() {
+        if (default_icon_set_) return;
+        default_icon_set_ = true;
+        const auto icon = default_window_icon();
+        if (!icon || !icon->image) return;
+        if (GdkPixbuf* pixbuf = pixbuf_of(*icon->image)) {
+            gtk_window_set_default_icon(pixbuf);
+            g_object_unref(pixbuf);
+        }
+    }
+
+    std::vector<std::shared_ptr<WebWindow>> live_windows() {
+        std::lock_guard lock(mutex_);
+        std::vector<std::shared_ptr<WebWindow>> live;
+        for (const auto& window : all_windows_)
+            if (window->alive()) live.push_back(window);
+        return live;
+    }
+
+    static void on_page_request(WebKitURISchemeRequest* request, gpointer self) {
+        static_cast<Impl*>(self)->answer_page_request(request);
+    }
+
+    void answer_page_request(WebKitURISchemeRequest* request) {
+        std::optional<context::Served> served;
+        if (const auto target = page_request(webkit_uri_scheme_request_get_uri(request)))
+            served = options_.page.serve(*target);
+        const bool found = served.has_value();
+        if (!found) served = context::Served{"Not found", "text/plain; charset=utf-8", std::nullopt};
+
+        auto* body = new std::string(std::move(served->bytes));
+        GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                                   [](gpointer text) { delete static_cast<std::string*>(text); }, body);
+        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+        WebKitURISchemeResponse* response =
+            webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+        webkit_uri_scheme_response_set_status(response, found ? 200 : 404, nullptr);
+        webkit_uri_scheme_response_set_content_type(response, served->content_type.c_str());
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        if (served->content_security_policy)
+            soup_message_headers_append(headers, "Content-Security-Policy", served->content_security_policy->c_str());
+        webkit_uri_scheme_response_set_http_headers(response, headers);
+        webkit_uri_scheme_request_finish_with_response(request, response);
+        g_object_unref(response);
+        g_object_unref(stream);
+        g_bytes_unref(bytes);
+    }
+
+    // --- the single instance ---
+
+    static void on_activate(GApplication*, gpointer self) { static_cast<Impl*>(self)->activated(); }
+
+    void activated() {
+        if (!started_) {
+            started_ = true;
+            // Hidden windows or none at all: the app lives until exit().
+            g_application_hold(G_APPLICATION(application_));
+            if (ready_) ready_();
+            return;
+        }
+        ReopenHandler handler;
+        {
+            std::lock_guard lock(mutex_);
+            handler = reopen_handler_;
+        }
+        bool any_visible = false;
+        for (const auto& window : live_windows()) any_visible = any_visible || window->is_visible();
+        if (handler) handler(any_visible);
+    }
+
+    static std::filesystem::path own_executable() {
+        std::error_code error;
+        auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+        return error ? std::filesystem::path("/proc/self/exe") : path;
+    }
+
+    GtkApp& app_;
+    const GtkAppOptions options_;
+    MainThread main_;
+    GtkApplication* application_;
+    GtkPositioner positioner_;
+    GtkOpener opener_;
+    NoNotifier notifier_;
+    NoLoginItem login_item_;
+    const std::filesystem::path executable_;
+    WebKitWebContext* context_ = nullptr;
+    Listeners listeners_;  // main thread only
+    std::function<void()> ready_;
+    bool started_ = false;
+    bool default_icon_set_ = false;
+
+    std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
+    std::vector<std::shared_ptr<WebWindow>> all_windows_;  // closed ones too: GTK signals may still name them
+    std::map<std::string, std::shared_ptr<GtkTray>, std::less<>> trays_;
+    CloseHandler close_handler_;
+    ReopenHandler reopen_handler_;
+    std::optional<int> exit_status_;
+    bool icon_loaded_ = false;
+    std::optional<TrayIcon> icon_;
+};
+
+GtkApp::GtkApp(GtkAppOptions options) : impl_(std::make_unique<Impl>(*this, std::move(options))) {}
+GtkApp::~GtkApp() = default;
+
+int GtkApp::run(std::function<void()> ready) { return impl_->run(std::move(ready)); }
+void GtkApp::emit(std::string_view event, const json::Ordered& payload) { impl_->emit(event, payload); }
+std::shared_ptr<Window> GtkApp::window(std::string_view label) { return impl_->window(label); }
+std::shared_ptr<Tray> GtkApp::tray(std::string_view id) { return impl_->tray(id); }
+Result<void> GtkApp::build_window(const WindowSettings& settings) { return impl_->build_window(settings); }
+Result<void> GtkApp::build_tray(const TraySettings& settings) { return impl_->build_tray(settings); }
+void GtkApp::on_close_requested(CloseHandler handler) { impl_->on_close_requested(std::move(handler)); }
+void GtkApp::on_reopen(ReopenHandler handler) { impl_->on_reopen(std::move(handler)); }
+void GtkApp::run_on_main(std::function<void()> work) { impl_->run_on_main(std::move(work)); }
+Opener& GtkApp::opener() { return impl_->opener(); }
+Notifier& GtkApp::notifier() { return impl_->notifier(); }
+LoginItem& GtkApp::login_item() { return impl_->login_item(); }
+Positioner& GtkApp::positioner() { return impl_->positioner(); }
+Result<std::filesystem::path> GtkApp::app_data_dir() { return impl_->app_data_dir(); }
+std::optional<TrayIcon> GtkApp::default_window_icon() { return impl_->default_window_icon(); }
+void GtkApp::exit(int status) { impl_->exit(status); }
+void GtkApp::relaunch() { impl_->relaunch(); }
+
+}  // namespace desktop::gtk

@@ -1,0 +1,67 @@
+#include "desktop/gtk/run.hpp"
+
+#include "app/commands.hpp"
+#include "app/core.hpp"
+#include "app/setup.hpp"
+#include "context/context.hpp"
+#include "desktop/gtk/gtk_app.hpp"
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace desktop::gtk {
+
+namespace {
+
+constexpr const char* no_display_text = "Pelso AI Quota Tracker needs a graphical desktop: no display was found.\n";
+// Long enough for the loops to see their stop; a request still in flight is abandoned.
+constexpr auto task_grace = std::chrono::milliseconds(1500);
+
+bool has_display(int& argc, char**& argv) {
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) return false;
+    return gtk_init_check(&argc, &argv) != FALSE;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    // Before any thread exists. The views draw in the web process's memory and
+    // hand it over as shared memory: half the web process's memory of the
+    // GPU-buffer path, and no blank windows where those buffers fail. A user's
+    // own setting stands.
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    if (!has_display(argc, argv)) {
+        std::fputs(no_display_text, stderr);
+        return 1;
+    }
+    g_set_application_name(std::string(context::identity().product_name).c_str());
+
+    GtkAppOptions options;
+    for (int i = 0; i < argc; ++i) options.arguments.emplace_back(argv[i]);
+    options.commands = [](App& app, const std::string& name, json::Value args,
+                          std::function<void(Result<json::Ordered>)> respond) {
+        app::dispatch(app, name, std::move(args), std::move(respond));
+    };
+    GtkApp desktop(std::move(options));
+
+    const int status = desktop.run([&desktop] {
+        if (auto setup = app::run_setup(desktop, app::SetupOptions{}); !setup) {
+            std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
+                         setup.error().c_str());
+            desktop.exit(1);
+        }
+    });
+
+    // Tasks still running after the grace would outlive what they use.
+    if (const auto core = desktop.state<app::Core>(); core && core->runtime.shutdown(task_grace) > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
+}
+
+}  // namespace desktop::gtk

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace desktop::gtk {
+
+// The process's entry point: builds the app on GTK, runs setup (which
+// registers the handlers and builds the windows and the tray) when the loop
+// is up, and returns the exit status.
+int run(int argc, char** argv);
+
+}  // namespace desktop::gtk

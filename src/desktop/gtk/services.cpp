@@ -1,0 +1,43 @@
+#include "desktop/gtk/services.hpp"
+
+#include "desktop/gtk/web_window.hpp"
+
+#include <gio/gio.h>
+
+#include <string>
+
+namespace desktop::gtk {
+
+namespace {
+
+constexpr const char* notifications_unavailable = "Desktop notifications are not available yet.";
+constexpr const char* login_item_unavailable = "Starting at login is not available yet.";
+
+}  // namespace
+
+Result<void> GtkOpener::open_url(std::string_view url) {
+    const std::string address(url);
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error) != FALSE) return {};
+    std::string reason = error != nullptr ? error->message : "no application opens it";
+    g_clear_error(&error);
+    return fail("The address could not be opened: " + reason);
+}
+
+Result<void> GtkPositioner::move_to_tray_center(Window& window) {
+    const auto item = tray_rect();
+    if (!item) return fail("Tray position not set");
+    auto* web = dynamic_cast<WebWindow*>(&window);
+    if (web == nullptr) return fail("No monitor found for the window");
+    return main_.call<void>([web, rect = *item] { return web->move_to_tray_center(rect); });
+}
+
+Result<bool> NoNotifier::request_permission() { return fail(notifications_unavailable); }
+
+Result<void> NoNotifier::notify(std::string_view, std::string_view) { return fail(notifications_unavailable); }
+
+Result<bool> NoLoginItem::is_enabled() { return fail(login_item_unavailable); }
+
+Result<void> NoLoginItem::set_enabled(bool) { return fail(login_item_unavailable); }
+
+}  // namespace desktop::gtk

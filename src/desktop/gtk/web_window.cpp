@@ -1,0 +1,452 @@
+#include "desktop/gtk/web_window.hpp"
+
+#include "desktop/gtk/bridge_protocol.hpp"
+#include "desktop/gtk/page_address.hpp"
+
+#include <gdk/gdkx.h>
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+namespace desktop::gtk {
+
+namespace {
+
+constexpr int grab_attempts = 10;
+constexpr guint grab_retry_ms = 50;
+
+WebKitSettings* page_settings() {
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    // A small page needs no GL compositor (see also run.cpp).
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+#ifdef NDEBUG
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+#else
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+#endif
+    return settings;
+}
+
+}  // namespace
+
+WebWindow::WebWindow(WindowHost& host, WindowSettings settings) : host_(host), settings_(std::move(settings)) {}
+
+Result<std::shared_ptr<WebWindow>> WebWindow::create(WindowHost& host, const WindowSettings& settings,
+                                                     WebKitWebContext* context, WebKitWebView* related) {
+    std::shared_ptr<WebWindow> window(new WebWindow(host, settings));
+    if (auto built = window->build(context, related); !built) return fail(built.error());
+    return window;
+}
+
+WebWindow::~WebWindow() {
+    if (grab_retry_ != 0) g_source_remove(grab_retry_);
+    if (window_ != nullptr) {
+        disconnect_signals();
+        gtk_widget_destroy(GTK_WIDGET(window_));
+    }
+    if (presses_ != nullptr) g_object_unref(presses_);
+    if (content_ != nullptr) g_object_unref(content_);
+}
+
+WebKitUserContentManager* WebWindow::make_content_manager() {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const std::string script = bridge::user_script(settings_.label);
+    const std::string own_frames = page_origin() + "/*";
+    const char* allow[] = {own_frames.c_str(), nullptr};
+    WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+    const std::string handler(bridge::handler_name);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
+    return content;
+}
+
+Result<void> WebWindow::build(WebKitWebContext* context, WebKitWebView* related) {
+    GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    window_ = GTK_WINDOW(widget);
+    gtk_window_set_title(window_, settings_.title.c_str());
+    if (GtkApplication* application = host_.application()) gtk_window_set_application(window_, application);
+
+    const bool popover = settings_.popover;
+    if (settings_.transparent || popover) {
+        // Where the screen has no alpha channel the window stays opaque.
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(widget))) {
+            gtk_widget_set_visual(widget, visual);
+            gtk_widget_set_app_paintable(widget, TRUE);
+        }
+    }
+    gtk_window_set_decorated(window_, settings_.decorated && !popover);
+    gtk_window_set_keep_above(window_, settings_.always_on_top || popover);
+    gtk_window_set_skip_taskbar_hint(window_, settings_.skip_taskbar || popover);
+    gtk_window_set_skip_pager_hint(window_, popover);
+    if (settings_.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+
+    content_ = make_content_manager();
+    GObject* view = nullptr;
+    if (related != nullptr) {
+        // Shares the related view's web process, network session and settings.
+        view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", content_,
+                                     nullptr));
+    } else {
+        WebKitSettings* settings = page_settings();
+        view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_,
+                                     "settings", settings, nullptr));
+        g_object_unref(settings);
+    }
+    view_ = WEBKIT_WEB_VIEW(view);
+    if (settings_.transparent || popover) {
+        const GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(view_, &clear);
+    }
+    gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view_));
+    gtk_window_set_default_size(window_, settings_.width, settings_.height);
+    if (settings_.resizable)
+        apply_size_limits();
+    else
+        fix_size(settings_.width, settings_.height);
+    connect_signals();
+
+    gtk_widget_show(GTK_WIDGET(view_));
+    webkit_web_view_load_uri(view_, page_uri(settings_.url).c_str());
+    // A hidden window gets its native window now, so it can be placed before it shows.
+    gtk_widget_realize(widget);
+    if (settings_.visible) gtk_widget_show(widget);
+    visible_ = gtk_widget_get_visible(widget) != FALSE;
+    return {};
+}
+
+void WebWindow::apply_size_limits() {
+    GdkGeometry geometry{};
+    int hints = 0;
+    if (settings_.min_width || settings_.min_height) {
+        geometry.min_width = settings_.min_width.value_or(0);
+        geometry.min_height = settings_.min_height.value_or(0);
+        hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (settings_.max_width || settings_.max_height) {
+        geometry.max_width = settings_.max_width.value_or(SHRT_MAX);
+        geometry.max_height = settings_.max_height.value_or(SHRT_MAX);
+        hints |= GDK_HINT_MAX_SIZE;
+    }
+    if (hints != 0) gtk_window_set_geometry_hints(window_, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+}
+
+// The user cannot resize it; the page still can, through set_size. GTK's own
+// non-resizable windows never shrink below their first size, so the window
+// stays resizable to GTK and the size hints hold it instead.
+void WebWindow::fix_size(int width, int height) {
+    GdkGeometry geometry{};
+    geometry.min_width = geometry.max_width = width;
+    geometry.min_height = geometry.max_height = height;
+    gtk_window_set_geometry_hints(window_, nullptr, &geometry,
+                                  static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
+void WebWindow::connect_signals() {
+    GtkWidget* widget = GTK_WIDGET(window_);
+    g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(widget, "notify::visible", G_CALLBACK(on_visible), this);
+    // Every press in the window, seen before the view handles it.
+    presses_ = gtk_gesture_multi_press_new(widget);
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(presses_), 0);
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(presses_), GTK_PHASE_CAPTURE);
+    g_signal_connect(presses_, "pressed", G_CALLBACK(on_pressed), this);
+    g_signal_connect(presses_, "released", G_CALLBACK(on_released), this);
+    if (settings_.popover) {
+        g_signal_connect(widget, "map-event", G_CALLBACK(on_map_event), this);
+        g_signal_connect(widget, "unmap-event", G_CALLBACK(on_unmap_event), this);
+        g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_in), this);
+        g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_out), this);
+        g_signal_connect(widget, "grab-broken-event", G_CALLBACK(on_grab_broken), this);
+    }
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    const std::string signal = "script-message-with-reply-received::" + std::string(bridge::handler_name);
+    g_signal_connect(content_, signal.c_str(), G_CALLBACK(on_message), this);
+}
+
+void WebWindow::disconnect_signals() {
+    g_signal_handlers_disconnect_by_data(presses_, this);
+    g_signal_handlers_disconnect_by_data(window_, this);
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(content_, this);
+}
+
+Result<void> WebWindow::when_alive(const char* what) const {
+    if (window_ == nullptr) return fail("The window " + settings_.label + " is closed, so it cannot " + what + ".");
+    return {};
+}
+
+Result<void> WebWindow::do_show() {
+    if (auto alive = when_alive("be shown"); !alive) return alive;
+    gtk_widget_show(GTK_WIDGET(window_));
+    return {};
+}
+
+Result<void> WebWindow::do_hide() {
+    if (auto alive = when_alive("be hidden"); !alive) return alive;
+    gtk_widget_hide(GTK_WIDGET(window_));
+    return {};
+}
+
+Result<void> WebWindow::show() {
+    return host_.main_thread().call<void>([this] { return do_show(); });
+}
+
+Result<void> WebWindow::hide() {
+    return host_.main_thread().call<void>([this] { return do_hide(); });
+}
+
+Result<void> WebWindow::unminimize() {
+    return host_.main_thread().call<void>([this]() -> Result<void> {
+        if (auto alive = when_alive("be restored"); !alive) return alive;
+        gtk_window_deiconify(window_);
+        return {};
+    });
+}
+
+Result<void> WebWindow::set_focus() {
+    return host_.main_thread().call<void>([this]() -> Result<void> {
+        if (auto alive = when_alive("take the focus"); !alive) return alive;
+        // Asked for outside any event of ours (the tray's click comes over
+        // D-Bus): the server's time now, so the window manager lets it have the focus.
+        guint32 time = gtk_get_current_event_time();
+        GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+        if (time == GDK_CURRENT_TIME && native != nullptr && GDK_IS_X11_WINDOW(native))
+            time = gdk_x11_get_server_time(native);
+        gtk_window_present_with_time(window_, time);
+        return {};
+    });
+}
+
+void WebWindow::evaluate(const std::string& script) {
+    if (window_ == nullptr) return;
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+Result<void> WebWindow::set_size(int width, int height) {
+    if (auto alive = when_alive("change its size"); !alive) return alive;
+    width = std::clamp(width, settings_.min_width.value_or(1), settings_.max_width.value_or(SHRT_MAX));
+    height = std::clamp(height, settings_.min_height.value_or(1), settings_.max_height.value_or(SHRT_MAX));
+    if (!settings_.resizable) fix_size(width, height);
+    gtk_window_resize(window_, width, height);
+    return {};
+}
+
+Result<void> WebWindow::set_theme(std::optional<Theme> theme) {
+    if (auto alive = when_alive("change its appearance"); !alive) return alive;
+    theme_ = theme;
+    gtk_widget_realize(GTK_WIDGET(window_));
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+    // The window manager draws the frame in the variant; elsewhere the
+    // desktop's own appearance stays.
+    if (native != nullptr && GDK_IS_X11_WINDOW(native)) {
+        const char* variant = !theme ? nullptr : *theme == Theme::Dark ? "dark" : "light";
+        gdk_x11_window_set_theme_variant(native, const_cast<char*>(variant));  // GDK only reads it
+    }
+    return {};
+}
+
+Result<void> WebWindow::start_dragging() {
+    if (auto alive = when_alive("be dragged"); !alive) return alive;
+    if (!last_press_) return fail("The window can only be dragged while a mouse button is down on it.");
+    gtk_window_begin_move_drag(window_, static_cast<gint>(last_press_->button), last_press_->x_root,
+                               last_press_->y_root, last_press_->time);
+    return {};
+}
+
+Result<void> WebWindow::request_close() {
+    if (auto alive = when_alive("be closed"); !alive) return alive;
+    gtk_window_close(window_);
+    return {};
+}
+
+Result<void> WebWindow::move_to_tray_center(const Rect& item) {
+    if (auto alive = when_alive("be placed"); !alive) return alive;
+    GtkWidget* widget = GTK_WIDGET(window_);
+    gtk_widget_realize(widget);
+    GdkWindow* native = gtk_widget_get_window(widget);
+    GdkMonitor* monitor =
+        native != nullptr ? gdk_display_get_monitor_at_window(gdk_window_get_display(native), native) : nullptr;
+    if (monitor == nullptr) return fail("No monitor found for the window");
+
+    // GTK places windows in logical pixels; the tray's rectangle is physical.
+    const int scale = std::max(1, gdk_window_get_scale_factor(native));
+    int width = 0;
+    int height = 0;
+    if (gtk_widget_get_mapped(widget)) {
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(native, &frame);
+        width = frame.width;
+        height = frame.height;
+    } else {
+        gtk_window_get_size(window_, &width, &height);
+    }
+    const Point at = tray_center(item, width * scale, height * scale);
+    gtk_window_move(window_, at.x / scale, at.y / scale);
+    return {};
+}
+
+bool WebWindow::contains(double x_root, double y_root) const {
+    if (window_ == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window_))) return false;
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (native == nullptr) return false;
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(native, &frame);
+    return x_root >= frame.x && x_root < frame.x + frame.width && y_root >= frame.y && y_root < frame.y + frame.height;
+}
+
+void WebWindow::grab_pointer(int attempts_left) {
+    grab_retry_ = 0;
+    if (window_ == nullptr || grabbed_ || !gtk_widget_get_mapped(GTK_WIDGET(window_))) return;
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+    GdkDisplay* display = gdk_window_get_display(native);
+    // Wayland gives no grab over other clients; the focus rule stands in there.
+    if (!GDK_IS_X11_DISPLAY(display)) return;
+    const GdkGrabStatus status = gdk_seat_grab(gdk_display_get_default_seat(display), native,
+                                               GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr, nullptr, nullptr,
+                                               nullptr);
+    grabbed_ = status == GDK_GRAB_SUCCESS;
+    if (grabbed_ || attempts_left <= 1) return;
+    // Not viewable yet, or the tray's host still holds the click's own grab.
+    struct Retry {
+        WebWindow* window;
+        int attempts_left;
+    };
+    grab_retry_ = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, grab_retry_ms,
+        [](gpointer data) -> gboolean {
+            const auto* retry = static_cast<Retry*>(data);
+            retry->window->grab_pointer(retry->attempts_left);
+            return G_SOURCE_REMOVE;
+        },
+        new Retry{this, attempts_left - 1}, [](gpointer data) { delete static_cast<Retry*>(data); });
+}
+
+void WebWindow::release_pointer() {
+    if (grab_retry_ != 0) {
+        g_source_remove(grab_retry_);
+        grab_retry_ = 0;
+    }
+    if (!grabbed_ || window_ == nullptr) return;
+    grabbed_ = false;
+    gdk_seat_ungrab(gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window_))));
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    return window->host_.close_requested(*window) ? TRUE : FALSE;
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    window->release_pointer();
+    window->disconnect_signals();
+    window->window_ = nullptr;
+    window->view_ = nullptr;
+    window->visible_ = false;
+    window->host_.destroyed(*window);
+}
+
+void WebWindow::on_visible(GObject*, GParamSpec*, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    window->visible_ = gtk_widget_get_visible(GTK_WIDGET(window->window_)) != FALSE;
+}
+
+void WebWindow::on_pressed(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    auto* single = GTK_GESTURE_SINGLE(gesture);
+    const GdkEvent* event =
+        gtk_gesture_get_last_event(GTK_GESTURE(gesture), gtk_gesture_single_get_current_sequence(single));
+    if (event == nullptr) return;
+    double x_root = 0;
+    double y_root = 0;
+    gdk_event_get_root_coords(event, &x_root, &y_root);
+    window->last_press_ = Press{gtk_gesture_single_get_current_button(single), static_cast<int>(x_root),
+                                static_cast<int>(y_root), gdk_event_get_time(event)};
+    window->host_.pressed(*window, x_root, y_root);
+}
+
+// A drag starts only from a button that is still down.
+void WebWindow::on_released(GtkGestureMultiPress*, gint, gdouble, gdouble, gpointer self) {
+    static_cast<WebWindow*>(self)->last_press_.reset();
+}
+
+gboolean WebWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    window->focus_armed_ = false;
+    window->grab_pointer(grab_attempts);
+    return FALSE;
+}
+
+gboolean WebWindow::on_unmap_event(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    window->focus_armed_ = false;
+    window->release_pointer();
+    return FALSE;
+}
+
+gboolean WebWindow::on_focus_in(GtkWidget* widget, GdkEvent*, gpointer self) {
+    // Focus changes from before this showing may still be on their way.
+    if (gtk_widget_get_mapped(widget)) static_cast<WebWindow*>(self)->focus_armed_ = true;
+    return FALSE;
+}
+
+gboolean WebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    // With the grab, only a click hides it: moving the focus by keyboard does not.
+    if (window->focus_armed_ && !window->grabbed_ && window->grab_retry_ == 0) (void)window->do_hide();
+    return FALSE;
+}
+
+gboolean WebWindow::on_grab_broken(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<WebWindow*>(self)->grabbed_ = false;
+    return FALSE;
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    // The views show our page only; the page opens other addresses through
+    // the open_external_url command.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri != nullptr && is_page_uri(uri))
+        webkit_policy_decision_use(decision);
+    else
+        webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+gboolean WebWindow::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+#ifdef NDEBUG
+    return TRUE;
+#else
+    return FALSE;  // development builds keep the inspector's menu entry
+#endif
+}
+
+void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    if (event == WEBKIT_LOAD_STARTED) window->host_.page_loading(*window);
+}
+
+gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                               gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    window->host_.page_message(*window, message, reply);
+    return TRUE;
+}
+
+}  // namespace desktop::gtk

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "desktop/gtk/framework_call.hpp"
+#include "desktop/gtk/window_host.hpp"
+#include "desktop/positioner.hpp"
+#include "desktop/window.hpp"
+#include "desktop/window_settings.hpp"
+#include "support/result.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace desktop::gtk {
+
+// A GTK window holding one web view of the embedded page. The Window
+// operations may be called from any thread; everything else is main-thread
+// only. The host keeps every window it built alive while the loop runs.
+class WebWindow final : public Window {
+public:
+    // `related`: a view whose web process the new view shares; none for the first.
+    static Result<std::shared_ptr<WebWindow>> create(WindowHost& host, const WindowSettings& settings,
+                                                     WebKitWebContext* context, WebKitWebView* related);
+    ~WebWindow() override;
+    WebWindow(const WebWindow&) = delete;
+    WebWindow& operator=(const WebWindow&) = delete;
+
+    const std::string& label() const override { return settings_.label; }
+    bool is_visible() const override { return visible_.load(); }
+    Result<void> show() override;
+    Result<void> hide() override;
+    Result<void> unminimize() override;
+    Result<void> set_focus() override;
+
+    // Main thread only from here on.
+    const WindowSettings& settings() const { return settings_; }
+    bool alive() const { return window_ != nullptr; }
+    WebKitWebView* view() const { return view_; }
+
+    void evaluate(const std::string& script);
+    Result<void> set_size(int width, int height);
+    Result<void> set_theme(std::optional<Theme> theme);
+    Result<void> start_dragging();
+    // As if the window's close button was pressed.
+    Result<void> request_close();
+    Result<void> move_to_tray_center(const Rect& item);
+
+    // Whether a point of the screen (logical pixels) lies on the window's frame.
+    bool contains(double x_root, double y_root) const;
+
+private:
+    struct Press {
+        guint button = 1;
+        int x_root = 0;
+        int y_root = 0;
+        guint32 time = 0;
+    };
+
+    WebWindow(WindowHost& host, WindowSettings settings);
+    Result<void> build(WebKitWebContext* context, WebKitWebView* related);
+    WebKitUserContentManager* make_content_manager();
+    void apply_size_limits();
+    void fix_size(int width, int height);
+    void connect_signals();
+    void disconnect_signals();
+
+    Result<void> do_show();
+    Result<void> do_hide();
+    Result<void> when_alive(const char* what) const;
+
+    // The popover's outside-click rule: a pointer grab while it shows, or,
+    // where no grab can be had, losing the focus.
+    void grab_pointer(int attempts_left);
+    void release_pointer();
+
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_destroy(GtkWidget*, gpointer self);
+    static void on_visible(GObject*, GParamSpec*, gpointer self);
+    static void on_pressed(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, gpointer self);
+    static void on_released(GtkGestureMultiPress*, gint, gdouble, gdouble, gpointer self);
+    static gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_unmap_event(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_focus_in(GtkWidget* widget, GdkEvent*, gpointer self);
+    static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_grab_broken(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer);
+    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                               gpointer self);
+
+    WindowHost& host_;
+    const WindowSettings settings_;
+    GtkWindow* window_ = nullptr;  // null once destroyed
+    WebKitWebView* view_ = nullptr;
+    WebKitUserContentManager* content_ = nullptr;  // owned
+    GtkGesture* presses_ = nullptr;                 // owned: GTK 3 widgets do not keep their gestures
+    std::atomic<bool> visible_ = false;
+    std::optional<Press> last_press_;
+    std::optional<Theme> theme_;
+    bool grabbed_ = false;
+    bool focus_armed_ = false;  // the popover has had the focus in this showing
+    guint grab_retry_ = 0;
+};
+
+}  // namespace desktop::gtk

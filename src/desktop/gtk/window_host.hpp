@@ -1,0 +1,33 @@
+#pragma once
+
+#include "desktop/gtk/main_thread.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace desktop::gtk {
+
+class WebWindow;
+
+// What a window asks of the app that owns it. Called on the main thread.
+class WindowHost {
+public:
+    virtual ~WindowHost() = default;
+
+    virtual MainThread& main_thread() = 0;
+    virtual GtkApplication* application() = 0;
+
+    // The window's close button or the page asked to close: true keeps the window.
+    virtual bool close_requested(WebWindow& window) = 0;
+    // The GTK window is gone for good.
+    virtual void destroyed(WebWindow& window) = 0;
+    // One call of the page's interface, to be answered through `reply`.
+    virtual void page_message(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) = 0;
+    // The view starts loading a page: the old page's listeners are gone.
+    virtual void page_loading(WebWindow& window) = 0;
+    // A mouse button went down while this window had the pointer (logical
+    // pixels on the screen).
+    virtual void pressed(WebWindow& window, double x_root, double y_root) = 0;
+};
+
+}  // namespace desktop::gtk

@@ -1,0 +1,3 @@
+#include "desktop/gtk/run.hpp"
+
+int main(int argc, char** argv) { return desktop::gtk::run(argc, argv); }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "desktop/image.hpp"
+#include "support/result.hpp"
+
+#include <string_view>
+
+namespace tray_icons {
+
+// Any PNG (palette, grey, RGB, with or without alpha, 1 to 16 bits) as 8-bit
+// RGBA; images without alpha come out opaque.
+Result<desktop::Image> decode_png(std::string_view bytes);
+
+}  // namespace tray_icons

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "support/result.hpp"
+
+#include <string>
+
+namespace gtk_test {
+
+// Reads the app's pages from outside through WebKit's remote inspector,
+// which a test turns on with WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:<port>.
+// The app itself has no test hook.
+class PageInspector {
+public:
+    explicit PageInspector(int port) : port_(port) {}
+
+    // A free loopback port for the inspector (closed again, so it may be taken
+    // in between; the caller retries with another).
+    static int free_port();
+
+    // Evaluates `expression` in the page whose address is exactly `url` and
+    // returns the result as text ("undefined" for none). A failure that
+    // starts with `not_sent` left the page untouched and may be retried.
+    Result<std::string> evaluate(const std::string& url, const std::string& expression) const;
+    // Evaluates until the expression was sent; the result of the last try.
+    Result<std::string> evaluate_once_sent(const std::string& url, const std::string& expression) const;
+
+    static constexpr const char* not_sent = "not sent: ";
+
+private:
+    int port_;
+};
+
+}  // namespace gtk_test

@@ -1,0 +1,70 @@
+#include "sni/private_bus.hpp"
+
+#include <sys/prctl.h>
+
+#include <csignal>
+
+namespace sni_test {
+
+namespace {
+
+std::string take_message(GError* error) {
+    std::string text = error != nullptr ? error->message : "unknown error";
+    g_clear_error(&error);
+    return text;
+}
+
+// A crashed test must not leave its daemon behind.
+void end_with_parent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }
+
+}  // namespace
+
+void ConnectionUnref::operator()(GDBusConnection* bus) const noexcept {
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+}
+
+PrivateBus::PrivateBus() {
+    GSubprocessLauncher* launcher =
+        g_subprocess_launcher_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
+                                                                G_SUBPROCESS_FLAGS_STDERR_SILENCE));
+    g_subprocess_launcher_set_child_setup(launcher, end_with_parent, nullptr, nullptr);
+    GError* error = nullptr;
+    daemon_ = g_subprocess_launcher_spawn(launcher, &error, "dbus-daemon", "--session", "--nofork",
+                                          "--print-address", nullptr);
+    g_object_unref(launcher);
+    if (daemon_ == nullptr) {
+        failure_ = "dbus-daemon did not start: " + take_message(error);
+        return;
+    }
+    // The daemon prints its address once it listens, or ends and closes the pipe.
+    GDataInputStream* output = g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon_));
+    gchar* line = g_data_input_stream_read_line(output, nullptr, nullptr, &error);
+    g_object_unref(output);
+    if (line == nullptr) {
+        failure_ = "dbus-daemon printed no address: " + take_message(error);
+        return;
+    }
+    address_ = line;
+    g_free(line);
+}
+
+PrivateBus::~PrivateBus() {
+    if (daemon_ == nullptr) return;
+    g_subprocess_force_exit(daemon_);
+    g_subprocess_wait(daemon_, nullptr, nullptr);
+    g_object_unref(daemon_);
+}
+
+Connection PrivateBus::connect() const {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address_.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (bus == nullptr) g_clear_error(&error);
+    return Connection(bus);
+}
+
+}  // namespace sni_test

@@ -1,0 +1,515 @@
+#include "desktop/gtk/status_notifier.hpp"
+#include "sni/bus_observers.hpp"
+#include "sni/fake_watcher.hpp"
+#include "sni/main_loop.hpp"
+#include "sni/private_bus.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sni_test {
+namespace {
+
+using desktop::gtk::StatusNotifier;
+
+constexpr const char* item_interface = "org.kde.StatusNotifierItem";
+constexpr const char* menu_interface = "com.canonical.dbusmenu";
+
+std::vector<desktop::MenuEntry> tray_menu() {
+    return {{"open", "Open Pelso AI Quota Tracker"}, {"refresh", "Refresh All"}, {"quit", "Quit Pelso AI Quota Tracker"}};
+}
+
+std::shared_ptr<const desktop::Image> solid_image(std::uint32_t width, std::uint32_t height) {
+    auto image = std::make_shared<desktop::Image>();
+    image->width = width;
+    image->height = height;
+    image->rgba.assign(std::size_t{width} * height * 4, 0xff);
+    return image;
+}
+
+class StatusNotifierTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { bus_ = new PrivateBus(); }
+    static void TearDownTestSuite() {
+        delete bus_;
+        bus_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(bus_->address().empty()) << bus_->failure();
+        item_bus_ = bus_->connect();
+        host_ = bus_->connect();
+        ASSERT_TRUE(item_bus_ && host_);
+        settings_.id = "main-tray";
+        settings_.title = "42%";
+        settings_.tooltip = "Pelso AI Quota Tracker subscription quotas";
+        settings_.menu = tray_menu();
+        settings_.icon = desktop::TrayIcon{"default", solid_image(2, 2)};
+        settings_.on_menu = [this](std::string_view id) { chosen_.emplace_back(id); };
+        settings_.on_event = [this](const desktop::TrayEvent& event) { events_.push_back(event); };
+    }
+
+    void TearDown() override {
+        item_.reset();
+        watcher_.reset();
+    }
+
+    // The item, with its name on the bus.
+    StatusNotifier& start_item() {
+        auto created = StatusNotifier::create(item_bus_.get(), settings_);
+        if (!created) throw std::runtime_error(created.error());  // fails the test
+        item_ = std::move(*created);
+        NameWatch name(host_.get(), item_->bus_name());
+        EXPECT_TRUE(run_until([&] { return name.present(); }));
+        return *item_;
+    }
+
+    FakeWatcher& start_watcher() {
+        watcher_ = std::make_unique<FakeWatcher>(*bus_);
+        EXPECT_TRUE(run_until([&] { return watcher_->owned(); }));
+        return *watcher_;
+    }
+
+    Variant item_property(const char* name) {
+        return property(host_.get(), item_->bus_name(), StatusNotifier::item_path, item_interface, name);
+    }
+    Reply item_call(const char* method, GVariant* parameters) {
+        return call(host_.get(), item_->bus_name(), StatusNotifier::item_path, item_interface, method, parameters);
+    }
+    Reply menu_call(const char* method, GVariant* parameters) {
+        return call(host_.get(), item_->bus_name(), StatusNotifier::menu_path, menu_interface, method, parameters);
+    }
+
+    static PrivateBus* bus_;
+    Connection item_bus_;
+    Connection host_;
+    desktop::TraySettings settings_;
+    std::unique_ptr<StatusNotifier> item_;
+    std::unique_ptr<FakeWatcher> watcher_;
+    std::vector<std::string> chosen_;
+    std::vector<desktop::TrayEvent> events_;
+};
+
+PrivateBus* StatusNotifierTest::bus_ = nullptr;
+
+void expect_value(GVariant* actual, const char* expected, const std::string& what) {
+    const Variant want = parse(expected);
+    ASSERT_TRUE(want) << "unparsable expectation " << expected;
+    ASSERT_NE(actual, nullptr) << what;
+    EXPECT_TRUE(g_variant_equal(actual, want.get())) << what << ": got " << print(actual) << ", want " << expected;
+}
+
+// --- registration --------------------------------------------------------------
+
+TEST_F(StatusNotifierTest, RegistersItsOwnNameWithAWatcherAlreadyThere) {
+    FakeWatcher& watcher = start_watcher();
+    StatusNotifier& item = start_item();
+    EXPECT_EQ(item.bus_name(), "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1");
+
+    ASSERT_TRUE(run_until([&] { return !watcher.registrations().empty(); }));
+    EXPECT_EQ(watcher.registrations()[0].service, item.bus_name());
+    EXPECT_EQ(watcher.registrations()[0].sender, g_dbus_connection_get_unique_name(item_bus_.get()));
+}
+
+TEST_F(StatusNotifierTest, RegistersAgainWithEachWatcherThatAppearsLater) {
+    StatusNotifier& item = start_item();
+
+    FakeWatcher& first = start_watcher();
+    ASSERT_TRUE(run_until([&] { return !first.registrations().empty(); }));
+    EXPECT_EQ(first.registrations()[0].service, item.bus_name());
+
+    // A restarted watcher knows nothing of the items registered before.
+    NameWatch watcher_name(host_.get(), "org.kde.StatusNotifierWatcher");
+    ASSERT_TRUE(run_until([&] { return watcher_name.present(); }));
+    watcher_.reset();
+    ASSERT_TRUE(run_until([&] { return !watcher_name.present(); }));
+    FakeWatcher& second = start_watcher();
+    ASSERT_TRUE(run_until([&] { return !second.registrations().empty(); }));
+    EXPECT_EQ(second.registrations()[0].service, item.bus_name());
+}
+
+// --- item properties -------------------------------------------------------------
+
+TEST_F(StatusNotifierTest, ItemPropertiesReadBack) {
+    start_item();
+    struct Case {
+        const char* name;
+        const char* value;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"Category", "'ApplicationStatus'"},
+             {"Id", "'main-tray'"},
+             {"Title", "'42%'"},
+             {"Status", "'Active'"},
+             {"IconName", "''"},
+             {"ToolTip", "('', @a(iiay) [], 'Pelso AI Quota Tracker subscription quotas', '')"},
+             {"ItemIsMenu", "false"},
+             {"Menu", "objectpath '/StatusNotifierItem/Menu'"},
+             {"WindowId", "0"},
+             {"XAyatanaLabel", "'42%'"},
+             {"XAyatanaLabelGuide", "'42%'"},
+         }) {
+        expect_value(item_property(c.name).get(), c.value, c.name);
+    }
+}
+
+TEST_F(StatusNotifierTest, IconPixmapIsArgbInNetworkOrder) {
+    auto image = std::make_shared<desktop::Image>(*solid_image(128, 128));
+    const std::size_t pixel = (3 * 128 + 5) * 4;  // x 5, y 3
+    image->rgba[pixel] = 0x11;                     // red
+    image->rgba[pixel + 1] = 0x22;                 // green
+    image->rgba[pixel + 2] = 0x33;                 // blue
+    image->rgba[pixel + 3] = 0x44;                 // alpha
+    settings_.icon = desktop::TrayIcon{"claude", image};
+    start_item();
+
+    const Variant pixmaps = item_property("IconPixmap");
+    ASSERT_TRUE(pixmaps);
+    ASSERT_EQ(g_variant_n_children(pixmaps.get()), 1u);
+    gint32 width = 0;
+    gint32 height = 0;
+    GVariant* bytes = nullptr;
+    g_variant_get_child(pixmaps.get(), 0, "(ii@ay)", &width, &height, &bytes);
+    const Variant data(bytes);
+    EXPECT_EQ(width, 128);
+    EXPECT_EQ(height, 128);
+    gsize count = 0;
+    const auto* argb = static_cast<const unsigned char*>(g_variant_get_fixed_array(data.get(), &count, 1));
+    ASSERT_EQ(count, std::size_t{128 * 128 * 4});
+    EXPECT_EQ((std::vector<unsigned>{argb[pixel], argb[pixel + 1], argb[pixel + 2], argb[pixel + 3]}),
+              (std::vector<unsigned>{0x44, 0x11, 0x22, 0x33}));
+    EXPECT_EQ((std::vector<unsigned>{argb[0], argb[1], argb[2], argb[3]}),
+              (std::vector<unsigned>{0xff, 0xff, 0xff, 0xff}));
+}
+
+TEST_F(StatusNotifierTest, SetIconReplacesThePixmapAndSignals) {
+    StatusNotifier& item = start_item();
+    SignalRecorder recorder(host_.get(), StatusNotifier::item_path);
+
+    auto tiny = std::make_shared<desktop::Image>();
+    tiny->width = 2;
+    tiny->height = 1;
+    tiny->rgba = {0xff, 0x00, 0x00, 0x80, 0x11, 0x22, 0x33, 0x44};
+    ASSERT_TRUE(item.set_icon({"codex", tiny}).has_value());
+    ASSERT_TRUE(run_until([&] { return recorder.find("NewIcon") != nullptr; }));
+    expect_value(item_property("IconPixmap").get(),
+                 "[(2, 1, [byte 0x80, 0xff, 0x00, 0x00, 0x44, 0x11, 0x22, 0x33])]", "2 x 1 icon");
+
+    // Pixels that do not fill the stated size are refused; the icon stays.
+    auto short_image = std::make_shared<desktop::Image>(*tiny);
+    short_image->rgba.pop_back();
+    const auto refused = item.set_icon({"cursor", short_image});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "The tray icon's pixel data does not match its size.");
+    expect_value(item_property("IconPixmap").get(),
+                 "[(2, 1, [byte 0x80, 0xff, 0x00, 0x00, 0x44, 0x11, 0x22, 0x33])]", "after a refused icon");
+
+    ASSERT_TRUE(item.set_icon({"default", nullptr}).has_value());
+    expect_value(item_property("IconPixmap").get(), "@a(iiay) []", "no image");
+}
+
+TEST_F(StatusNotifierTest, SetTitleChangesTitleAndLabelAndSignalsBoth) {
+    StatusNotifier& item = start_item();
+    SignalRecorder recorder(host_.get(), StatusNotifier::item_path);
+
+    ASSERT_TRUE(item.set_title("57%").has_value());
+    ASSERT_TRUE(run_until([&] { return recorder.find("XAyatanaNewLabel") != nullptr; }));
+    ASSERT_NE(recorder.find("NewTitle"), nullptr);
+    expect_value(recorder.find("XAyatanaNewLabel")->parameters.get(), "('57%', '57%')", "label signal");
+    expect_value(item_property("Title").get(), "'57%'", "Title");
+    expect_value(item_property("XAyatanaLabel").get(), "'57%'", "XAyatanaLabel");
+    expect_value(item_property("XAyatanaLabelGuide").get(), "'57%'", "XAyatanaLabelGuide");
+}
+
+TEST_F(StatusNotifierTest, HiddenItemIsPassiveAndShownAgainActive) {
+    StatusNotifier& item = start_item();
+    SignalRecorder recorder(host_.get(), StatusNotifier::item_path);
+
+    ASSERT_TRUE(item.set_visible(false).has_value());
+    ASSERT_TRUE(run_until([&] { return recorder.find("NewStatus") != nullptr; }));
+    expect_value(recorder.find("NewStatus")->parameters.get(), "('Passive',)", "NewStatus");
+    expect_value(item_property("Status").get(), "'Passive'", "Status when hidden");
+
+    ASSERT_TRUE(item.set_visible(true).has_value());
+    ASSERT_TRUE(run_until([&] { return recorder.signals().size() == 2; }));
+    expect_value(recorder.signals()[1].parameters.get(), "('Active',)", "NewStatus");
+    expect_value(item_property("Status").get(), "'Active'", "Status when shown");
+}
+
+TEST_F(StatusNotifierTest, SetTooltipChangesTheToolTipAndSignals) {
+    StatusNotifier& item = start_item();
+    SignalRecorder recorder(host_.get(), StatusNotifier::item_path);
+
+    ASSERT_TRUE(item.set_tooltip("Kontingente").has_value());
+    ASSERT_TRUE(run_until([&] { return recorder.find("NewToolTip") != nullptr; }));
+    expect_value(item_property("ToolTip").get(), "('', @a(iiay) [], 'Kontingente', '')", "ToolTip");
+}
+
+TEST_F(StatusNotifierTest, TextsThatAreNotUtf8AreRefused) {
+    StatusNotifier& item = start_item();
+    EXPECT_FALSE(item.set_title("\xff%").has_value());
+    EXPECT_FALSE(item.set_tooltip(std::string("a\0b", 3)).has_value());
+    EXPECT_FALSE(item.set_menu({{"open", "\xc3"}}).has_value());
+    expect_value(item_property("Title").get(), "'42%'", "Title after a refused one");
+}
+
+TEST_F(StatusNotifierTest, CreateFailsWithoutABusOrWithBadSettings) {
+    EXPECT_EQ(StatusNotifier::create(nullptr, settings_).error(), "The tray item needs a D-Bus session connection.");
+
+    auto bad_title = settings_;
+    bad_title.title = "\xfe";
+    EXPECT_EQ(StatusNotifier::create(item_bus_.get(), bad_title).error(), "The tray item's texts are not valid UTF-8.");
+
+    auto bad_icon = settings_;
+    auto image = std::make_shared<desktop::Image>(*solid_image(4, 4));
+    image->rgba.resize(3);
+    bad_icon.icon = desktop::TrayIcon{"claude", image};
+    EXPECT_EQ(StatusNotifier::create(item_bus_.get(), bad_icon).error(),
+              "The tray icon's pixel data does not match its size.");
+
+    // The paths are taken while one item lives on the connection.
+    start_item();
+    const auto second = StatusNotifier::create(item_bus_.get(), settings_);
+    ASSERT_FALSE(second.has_value());
+    EXPECT_NE(second.error().find("Could not put the tray item on D-Bus"), std::string::npos) << second.error();
+}
+
+// --- item methods -----------------------------------------------------------------
+
+TEST_F(StatusNotifierTest, ActivateIsALeftClickAtThePointGiven) {
+    start_item();
+    const Reply reply = item_call("Activate", g_variant_new("(ii)", 812, 4));
+    ASSERT_TRUE(reply.value) << reply.error;
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0].kind, desktop::TrayEvent::Kind::Click);
+    EXPECT_EQ(events_[0].button, desktop::MouseButton::Left);
+    EXPECT_TRUE(events_[0].button_up);
+    EXPECT_EQ(events_[0].rect, (desktop::Rect{812, 4, 0, 0}));
+}
+
+TEST_F(StatusNotifierTest, OtherPointerMethodsDoNothing) {
+    start_item();
+    struct Case {
+        const char* method;
+        GVariant* parameters;
+    };
+    for (const auto& c : std::vector<Case>{{"SecondaryActivate", g_variant_new("(ii)", 1, 2)},
+                                           {"ContextMenu", g_variant_new("(ii)", 3, 4)},
+                                           {"Scroll", g_variant_new("(is)", 120, "vertical")}}) {
+        const Reply reply = item_call(c.method, c.parameters);
+        EXPECT_TRUE(reply.value) << c.method << ": " << reply.error;
+    }
+    EXPECT_TRUE(events_.empty());
+    EXPECT_TRUE(chosen_.empty());
+}
+
+// --- the menu -------------------------------------------------------------------
+
+struct LayoutItem {
+    gint32 id = 0;
+    std::optional<std::string> type;
+    std::optional<std::string> label;
+    std::optional<bool> enabled;
+    std::vector<LayoutItem> children;
+};
+
+std::optional<std::string> string_member(GVariant* properties, const char* name) {
+    const gchar* text = nullptr;
+    if (!g_variant_lookup(properties, name, "&s", &text)) return std::nullopt;
+    return std::string(text);
+}
+
+LayoutItem read_layout(GVariant* node) {
+    LayoutItem item;
+    GVariant* properties = nullptr;
+    GVariant* children = nullptr;
+    g_variant_get(node, "(i@a{sv}@av)", &item.id, &properties, &children);
+    item.type = string_member(properties, "type");
+    item.label = string_member(properties, "label");
+    gboolean enabled = FALSE;
+    if (g_variant_lookup(properties, "enabled", "b", &enabled)) item.enabled = enabled != FALSE;
+    for (gsize at = 0; at < g_variant_n_children(children); ++at) {
+        GVariant* boxed = g_variant_get_child_value(children, at);
+        GVariant* child = g_variant_get_variant(boxed);
+        item.children.push_back(read_layout(child));
+        g_variant_unref(child);
+        g_variant_unref(boxed);
+    }
+    g_variant_unref(children);
+    g_variant_unref(properties);
+    return item;
+}
+
+struct Layout {
+    guint32 revision = 0;
+    LayoutItem root;
+};
+
+std::optional<Layout> get_layout(const Reply& reply) {
+    if (!reply.value) return std::nullopt;
+    Layout layout;
+    GVariant* node = nullptr;
+    g_variant_get(reply.value.get(), "(u@(ia{sv}av))", &layout.revision, &node);
+    layout.root = read_layout(node);
+    g_variant_unref(node);
+    return layout;
+}
+
+GVariant* layout_request(gint32 parent, gint32 depth, std::vector<const char*> names) {
+    names.push_back(nullptr);
+    return g_variant_new("(ii^as)", parent, depth, names.data());
+}
+
+TEST_F(StatusNotifierTest, MenuPropertiesReadBack) {
+    start_item();
+    struct Case {
+        const char* name;
+        const char* value;
+    };
+    for (const auto& c : std::vector<Case>{{"Version", "uint32 3"},
+                                           {"TextDirection", "'ltr'"},
+                                           {"Status", "'normal'"},
+                                           {"IconThemePath", "@as []"}}) {
+        expect_value(property(host_.get(), item_->bus_name(), StatusNotifier::menu_path, menu_interface, c.name).get(),
+                     c.value, c.name);
+    }
+}
+
+TEST_F(StatusNotifierTest, GetLayoutListsTheEntriesUnderTheRoot) {
+    start_item();
+    const auto layout = get_layout(menu_call("GetLayout", layout_request(0, -1, {})));
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->root.id, 0);
+    ASSERT_EQ(layout->root.children.size(), 3u);
+    const std::vector<std::string> labels = {"Open Pelso AI Quota Tracker", "Refresh All", "Quit Pelso AI Quota Tracker"};
+    for (std::size_t at = 0; at < 3; ++at) {
+        const LayoutItem& entry = layout->root.children[at];
+        EXPECT_EQ(entry.id, static_cast<gint32>(at + 1));
+        EXPECT_EQ(entry.label, labels[at]);
+        EXPECT_EQ(entry.enabled, true);
+        EXPECT_EQ(entry.type, "standard");
+        EXPECT_TRUE(entry.children.empty());
+    }
+}
+
+TEST_F(StatusNotifierTest, GetLayoutHonoursDepthParentAndPropertyNames) {
+    start_item();
+    const auto shallow = get_layout(menu_call("GetLayout", layout_request(0, 0, {})));
+    ASSERT_TRUE(shallow);
+    EXPECT_TRUE(shallow->root.children.empty());
+
+    const auto one = get_layout(menu_call("GetLayout", layout_request(2, -1, {})));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->root.id, 2);
+    EXPECT_EQ(one->root.label, "Refresh All");
+
+    const auto labels_only = get_layout(menu_call("GetLayout", layout_request(0, 1, {"label"})));
+    ASSERT_TRUE(labels_only);
+    ASSERT_EQ(labels_only->root.children.size(), 3u);
+    EXPECT_EQ(labels_only->root.children[0].label, "Open Pelso AI Quota Tracker");
+    EXPECT_EQ(labels_only->root.children[0].enabled, std::nullopt);
+    EXPECT_EQ(labels_only->root.children[0].type, std::nullopt);
+
+    const Reply unknown = menu_call("GetLayout", layout_request(4, -1, {}));
+    EXPECT_FALSE(unknown.value);
+    EXPECT_NE(unknown.error.find("No menu item with id 4"), std::string::npos) << unknown.error;
+}
+
+TEST_F(StatusNotifierTest, PropertyQueriesAnswerForKnownIdsOnly) {
+    start_item();
+    struct Case {
+        const char* method;
+        GVariant* parameters;
+        const char* reply;  // nullptr: an error
+    };
+    const gint32 ids[] = {1, 7, 0};
+    const char* label[] = {"label", nullptr};
+    const gint32 show_ids[] = {0, 1, 6};
+    for (const auto& c : std::vector<Case>{
+             {"GetGroupProperties",
+              g_variant_new("(@ai^as)", g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, ids, 3, sizeof(gint32)), label),
+              "([(1, {'label': <'Open Pelso AI Quota Tracker'>}), (0, @a{sv} {})],)"},
+             {"GetProperty", g_variant_new("(is)", 3, "label"), "(<'Quit Pelso AI Quota Tracker'>,)"},
+             {"GetProperty", g_variant_new("(is)", 3, "icon-name"), nullptr},
+             {"GetProperty", g_variant_new("(is)", 8, "label"), nullptr},
+             {"AboutToShow", g_variant_new("(i)", 0), "(false,)"},
+             {"AboutToShow", g_variant_new("(i)", 5), nullptr},
+             {"AboutToShowGroup",
+              g_variant_new("(@ai)", g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, show_ids, 3, sizeof(gint32))),
+              "(@ai [], [6])"},
+         }) {
+        const Reply reply = menu_call(c.method, c.parameters);
+        if (c.reply == nullptr) {
+            EXPECT_FALSE(reply.value) << c.method << " answered " << print(reply.value.get());
+        } else {
+            expect_value(reply.value.get(), c.reply, std::string(c.method) + " " + reply.error);
+        }
+    }
+}
+
+TEST_F(StatusNotifierTest, ClickedEventsReachTheMenuHandlerWithTheEntryId) {
+    start_item();
+    struct Case {
+        gint32 id;
+        const char* event;
+        std::vector<std::string> chosen;
+    };
+    for (const auto& c : std::vector<Case>{{1, "clicked", {"open"}},
+                                           {3, "clicked", {"quit"}},
+                                           {2, "hovered", {}},
+                                           {0, "opened", {}}}) {
+        chosen_.clear();
+        const Reply reply = menu_call("Event", g_variant_new("(isvu)", c.id, c.event, g_variant_new_int32(0), 0u));
+        EXPECT_TRUE(reply.value) << c.id << " " << c.event << ": " << reply.error;
+        EXPECT_EQ(chosen_, c.chosen) << c.id << " " << c.event;
+    }
+
+    chosen_.clear();
+    const Reply unknown = menu_call("Event", g_variant_new("(isvu)", 9, "clicked", g_variant_new_int32(0), 0u));
+    EXPECT_FALSE(unknown.value);
+    EXPECT_TRUE(chosen_.empty());
+}
+
+TEST_F(StatusNotifierTest, EventGroupReportsUnknownIdsAndHandlesTheRest) {
+    start_item();
+    const Reply mixed = menu_call(
+        "EventGroup", g_variant_new_parsed("([(2, 'clicked', <0>, uint32 0), (9, 'clicked', <0>, uint32 0)],)"));
+    expect_value(mixed.value.get(), "([9],)", "mixed group " + mixed.error);
+    EXPECT_EQ(chosen_, (std::vector<std::string>{"refresh"}));
+
+    chosen_.clear();
+    const Reply none_known = menu_call("EventGroup", g_variant_new_parsed("([(9, 'clicked', <0>, uint32 0)],)"));
+    EXPECT_FALSE(none_known.value);
+    EXPECT_TRUE(chosen_.empty());
+}
+
+TEST_F(StatusNotifierTest, SetMenuAnnouncesANewLayoutWithTheNewTexts) {
+    StatusNotifier& item = start_item();
+    SignalRecorder recorder(host_.get(), StatusNotifier::menu_path);
+
+    ASSERT_TRUE(item.set_menu({{"open", "Ouvrir"}, {"quit", "Quitter_maintenant"}}).has_value());
+    ASSERT_TRUE(run_until([&] { return recorder.find("LayoutUpdated") != nullptr; }));
+    expect_value(recorder.find("LayoutUpdated")->parameters.get(), "(uint32 2, 0)", "LayoutUpdated");
+
+    const auto layout = get_layout(menu_call("GetLayout", layout_request(0, -1, {})));
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->revision, 2u);
+    ASSERT_EQ(layout->root.children.size(), 2u);
+    EXPECT_EQ(layout->root.children[0].label, "Ouvrir");
+    // A lone underscore would mark a mnemonic; doubled it shows as itself.
+    EXPECT_EQ(layout->root.children[1].label, "Quitter__maintenant");
+
+    const Reply reply = menu_call("Event", g_variant_new("(isvu)", 2, "clicked", g_variant_new_int32(0), 0u));
+    EXPECT_TRUE(reply.value) << reply.error;
+    EXPECT_EQ(chosen_, (std::vector<std::string>{"quit"}));
+}
+
+}  // namespace
+}  // namespace sni_test

@@ -1,0 +1,20 @@
+import type { Metadata } from "next";
+import type { ReactNode } from "react";
+import { themeBootScript } from "./theme/bootScript";
+import "./globals.css";
+
+export const metadata: Metadata = {
+  title: "Pelso AI Quota Tracker",
+};
+
+export default function RootLayout({ children }: { children: ReactNode }) {
+  // The boot script changes data-pelso-theme before React hydrates.
+  return (
+    <html lang="en" data-pelso-theme="theme-light" suppressHydrationWarning>
+      <head>
+        <script dangerouslySetInnerHTML={{ __html: themeBootScript }} />
+      </head>
+      <body>{children}</body>
+    </html>
+  );
+}
