@@ -4,9 +4,7 @@
 
 namespace shell {
 
-namespace {
-
-desktop::WindowSettings main_settings() {
+desktop::WindowSettings main_window_settings() {
     desktop::WindowSettings s;
     s.label = main_window;
     s.url = "index.html";
@@ -19,7 +17,7 @@ desktop::WindowSettings main_settings() {
     return s;
 }
 
-desktop::WindowSettings popover_settings() {
+desktop::WindowSettings popover_window_settings() {
     desktop::WindowSettings s;
     s.label = popover_window;
     s.url = "?surface=popover";
@@ -40,11 +38,9 @@ desktop::WindowSettings popover_settings() {
     return s;
 }
 
-}  // namespace
-
 Result<void> build_windows(desktop::App& app) {
-    if (auto built = app.build_window(main_settings()); !built) return built;
-    return app.build_window(popover_settings());
+    if (auto built = app.build_window(main_window_settings()); !built) return built;
+    return app.build_window(popover_window_settings());
 }
 
 void toggle_popover(desktop::App& app) {

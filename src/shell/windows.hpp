@@ -9,6 +9,10 @@ namespace shell {
 inline constexpr const char* main_window = "main";
 inline constexpr const char* popover_window = "popover";
 
+// How the two windows are built.
+desktop::WindowSettings main_window_settings();
+desktop::WindowSettings popover_window_settings();
+
 // Builds "main", then "popover"; the first failure is returned.
 Result<void> build_windows(desktop::App& app);
 

@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 #include <gtk/gtk.h>
+#include "shell/windows.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -107,20 +109,9 @@ desktop::WindowSettings main_window() {
 }
 
 desktop::WindowSettings popover_window() {
-    desktop::WindowSettings s;
-    s.label = "popover";
-    s.url = "?surface=popover";
+    desktop::WindowSettings s = shell::popover_window_settings();
     s.title = "bridge popover";
-    s.width = 440;
-    s.height = 480;
-    s.min_width = 440;
-    s.min_height = 120;
-    s.max_width = 440;
-    s.max_height = 760;
-    s.resizable = false;
-    s.decorated = false;
-    s.transparent = true;
-    s.popover = true;
+    s.visible = true;  // the page must run from the start
     return s;
 }
 

@@ -15,14 +15,7 @@ using model::QuotaWindow;
 using testing_support::FakeResponse;
 using testing_support::FakeServer;
 
-QuotaWindow window(std::string key, std::string label, double used, std::optional<std::string> resets = std::nullopt) {
-    QuotaWindow w;
-    w.key = std::move(key);
-    w.label = std::move(label);
-    w.used_percent = used;
-    w.resets_at = std::move(resets);
-    return w;
-}
+using provider_test::window;
 
 QuotaWindow extra(double used_percent, double used, double total, std::string unit) {
     QuotaWindow w = window("extra_usage", "Extra usage", used_percent);

@@ -1,4 +1,5 @@
 #include "oauth/codex/usage.hpp"
+#include "provider_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,7 @@ using model::QuotaWindow;
 
 const support::Timestamp now = *support::parse_rfc3339("2025-01-01T00:00:00.5Z");
 
-QuotaWindow window(std::string key, std::string label, double used, std::optional<std::string> resets_at = {}) {
-    QuotaWindow out;
-    out.key = std::move(key);
-    out.label = std::move(label);
-    out.used_percent = used;
-    out.resets_at = std::move(resets_at);
-    return out;
-}
+using provider_test::window;
 
 QuotaWindow credits(double used, double total) {
     QuotaWindow out = window("credits", "Credits", used);

@@ -11,14 +11,7 @@ using provider_test::api_for;
 using testing_support::FakeResponse;
 using testing_support::FakeServer;
 
-QuotaWindow window(std::string key, std::string label, double used, std::optional<std::string> resets = std::nullopt) {
-    QuotaWindow w;
-    w.key = std::move(key);
-    w.label = std::move(label);
-    w.used_percent = used;
-    w.resets_at = std::move(resets);
-    return w;
-}
+using provider_test::window;
 
 credentials::Credentials stored(std::optional<std::string> project) {
     credentials::Credentials out;

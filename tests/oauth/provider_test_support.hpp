@@ -5,9 +5,11 @@
 // as the wrong path there.
 
 #include "common/fake_server.hpp"
+#include "model/records.hpp"
 #include "oauth/provider_api.hpp"
 
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,5 +34,16 @@ inline oauth::ProviderApi api_for(const std::string& base_url) {
 inline oauth::ProviderApi closed_api() { return api_for("http://127.0.0.1:1"); }
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// A window as the parsers make it when no amount or flag is involved.
+inline model::QuotaWindow window(std::string key, std::string label, double used,
+                                 std::optional<std::string> resets = std::nullopt) {
+    model::QuotaWindow w;
+    w.key = std::move(key);
+    w.label = std::move(label);
+    w.used_percent = used;
+    w.resets_at = std::move(resets);
+    return w;
+}
 
 }  // namespace provider_test
