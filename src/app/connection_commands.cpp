@@ -71,10 +71,16 @@ Result<model::DashboardState> use_reset_credit(desktop::App& app, const Core& co
     if (std::none_of(credits.begin(), credits.end(), [&](const model::ResetCredit& c) { return c.id == credit_id; }))
         return fail("This reset credit is not available any more.");
 
-    auto creds = oauth::credentials_for_request(core.provider, core.data_dir, connection);
-    if (!creds) return fail(creds.error());
-    if (auto spent = oauth::codex::consume_reset_credit(core.provider, *creds, credit_id); !spent)
-        return fail(spent.error());
+    {
+        // Renewal tokens are single-use: a refresh renewing at the same time
+        // would spend the one read here, so reading, renewing and redeeming
+        // wait for the refresh lock like a refresh does.
+        const auto held = core.refresh_lock->lock();
+        auto creds = oauth::credentials_for_request(core.provider, core.data_dir, connection);
+        if (!creds) return fail(creds.error());
+        if (auto spent = oauth::codex::consume_reset_credit(core.provider, *creds, credit_id); !spent)
+            return fail(spent.error());
+    }
     // What this refresh stores is its own business; the redemption stands.
     refresh_one(app, core, connection, /*force=*/true);
     return publish_state(app, core);

@@ -19,6 +19,8 @@ Result<model::DashboardState> set_connection_enabled(desktop::App& app, const Co
 Result<model::DashboardState> set_hidden_windows(desktop::App& app, const Core& core, const std::string& id,
                                                  const std::vector<std::string>& window_keys);
 Result<model::DashboardState> refresh_connection(desktop::App& app, const Core& core, const std::string& id);
+// Reads (and when due renews) the credentials and redeems the credit under the
+// refresh lock, then refreshes the connection.
 Result<model::DashboardState> use_reset_credit(desktop::App& app, const Core& core, const std::string& id,
                                                const std::string& credit_id);
 

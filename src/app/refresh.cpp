@@ -3,10 +3,9 @@
 #include "app/publish.hpp"
 #include "oauth/refresh_quota.hpp"
 #include "runtime/sleep.hpp"
+#include "support/ascii_case.hpp"
 #include "telemetry/error_kind.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 
 namespace app {
@@ -15,13 +14,6 @@ namespace {
 
 constexpr auto refresh_interval = std::chrono::seconds(300);
 constexpr auto tick_interval = std::chrono::seconds(60);
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 void report_failure(const Core& core, const model::ProviderConnection& connection, model::ConnectionStatus status,
                     std::string_view error) {
@@ -35,7 +27,8 @@ void report_failure(const Core& core, const model::ProviderConnection& connectio
 }  // namespace
 
 model::ConnectionStatus classify_failure(std::string_view error, const model::ProviderConnection& connection) {
-    const std::string text = lower(error);
+    // Our own English words: ASCII folding, whatever locale GTK set.
+    const std::string text = support::ascii_lower(error);
     if (text.find("sign in") != std::string::npos || text.find("login") != std::string::npos ||
         text.find("expired") != std::string::npos)
         return model::ConnectionStatus::NeedsLogin;

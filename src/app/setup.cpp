@@ -2,6 +2,7 @@
 
 #include "app/core.hpp"
 #include "app/refresh.hpp"
+#include "credentials/files.hpp"
 #include "shell/messages.hpp"
 #include "shell/tray.hpp"
 #include "shell/windows.hpp"
@@ -47,6 +48,10 @@ Result<void> run_setup(desktop::App& app, const SetupOptions& options) {
     install_handlers(app);
     auto data_dir = app.app_data_dir();
     if (!data_dir) return fail(data_dir.error());
+    // Before any task can save: what a killed save left holds tokens. The app
+    // runs once per user, so no other process is saving now. A file that
+    // cannot go is tried again at the next start.
+    (void)credentials::remove_unfinished_saves(*data_dir);
     auto database = db::Database::open(*data_dir / database_file_name);
     if (!database) return fail(database.error());
 

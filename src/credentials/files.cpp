@@ -15,6 +15,8 @@ namespace {
 constexpr const char* missing_login = "The saved login for this account is missing. Sign in again.";
 constexpr const char* invalid_login = "The saved login for this account is invalid. Sign in again.";
 constexpr const char* invalid_folder = "The credentials folder is invalid.";
+constexpr std::string_view folder_name = "credentials";
+constexpr std::string_view file_extension = ".json";
 
 }  // namespace
 
@@ -23,8 +25,8 @@ std::optional<std::filesystem::path> path_for(const std::filesystem::path& base,
         connection_id.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
         return std::nullopt;
     std::string name{connection_id};
-    name += ".json";
-    return base / "credentials" / name;
+    name += file_extension;
+    return base / folder_name / name;
 }
 
 Result<Credentials> load(const std::filesystem::path& base, std::string_view connection_id) {
@@ -59,6 +61,28 @@ Result<void> remove(const std::filesystem::path& base, std::string_view connecti
     if (!path) return fail(invalid_folder);
     if (::unlink(path->c_str()) != 0) return fail(std::system_category().message(errno));
     return {};
+}
+
+Result<void> remove_unfinished_saves(const std::filesystem::path& base) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator entry(base / folder_name, error);
+    if (error == std::errc::no_such_file_or_directory) return {};
+    if (error) return fail(error.message());
+
+    Result<void> outcome;
+    for (; entry != fs::directory_iterator(); entry.increment(error)) {
+        const std::string name = entry->path().filename().native();
+        const auto target = temporary_target(name);
+        // A save's target is "<id>.json" with a non-empty id.
+        if (!target || !target->ends_with(file_extension) || target->size() == file_extension.size()) continue;
+        std::error_code status_error;
+        // A link is never followed: only what a save itself created goes.
+        if (entry->symlink_status(status_error).type() != fs::file_type::regular) continue;
+        if (::unlink(entry->path().c_str()) != 0 && outcome) outcome = fail(std::system_category().message(errno));
+    }
+    if (error && outcome) return fail(error.message());
+    return outcome;
 }
 
 }  // namespace credentials

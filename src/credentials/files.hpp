@@ -24,4 +24,11 @@ Result<void> save(const std::filesystem::path& base, std::string_view connection
 // Fails with the operating system's text, also when there is no file.
 Result<void> remove(const std::filesystem::path& base, std::string_view connection_id);
 
+// Deletes the temporary files of saves that were killed before their rename
+// (they hold tokens): regular files of the credentials folder named
+// "<id>.json.<random>.tmp" as a save makes them, nothing else. Only for
+// start-up, before any save can run. No folder is no failure; otherwise the
+// first of the operating system's failures, after trying every file.
+Result<void> remove_unfinished_saves(const std::filesystem::path& base);
+
 }  // namespace credentials

@@ -16,6 +16,11 @@ namespace credentials {
 
 namespace {
 
+constexpr std::size_t temporary_random_bytes = 9;
+constexpr std::size_t temporary_random_characters = 12;  // their base64url form, no padding
+static_assert(temporary_random_bytes % 3 == 0 && temporary_random_bytes / 3 * 4 == temporary_random_characters);
+constexpr std::string_view temporary_suffix = ".tmp";
+
 std::unexpected<std::string> os_failure(int error) {
     return fail(std::system_category().message(error));
 }
@@ -60,13 +65,11 @@ Result<void> write_all(int fd, std::string_view text) {
     return {};
 }
 
-// "<name>.<random>.tmp": 72 random bits, and O_EXCL refuses a name in use.
+// 72 random bits, and O_EXCL refuses a name in use.
 Result<std::pair<std::filesystem::path, int>> create_temporary(const std::filesystem::path& path) {
     constexpr int attempts = 4;
     for (int attempt = 1;; ++attempt) {
-        const std::filesystem::path temporary =
-            path.parent_path() /
-            (path.filename().string() + "." + support::base64url_encode(support::secure_random(9)) + ".tmp");
+        const std::filesystem::path temporary = temporary_path(path);
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) return std::pair{temporary, fd};
         if (errno != EEXIST || attempt == attempts) return os_failure(errno);
@@ -82,6 +85,25 @@ Result<void> fill(const Descriptor& file, std::string_view text) {
 }
 
 }  // namespace
+
+std::filesystem::path temporary_path(const std::filesystem::path& path) {
+    std::string name = path.filename().string();
+    name += '.';
+    name += support::base64url_encode(support::secure_random(temporary_random_bytes));
+    name += temporary_suffix;
+    return path.parent_path() / name;
+}
+
+std::optional<std::string_view> temporary_target(std::string_view name) {
+    if (!name.ends_with(temporary_suffix)) return std::nullopt;
+    name.remove_suffix(temporary_suffix.size());
+    if (name.size() < temporary_random_characters + 2) return std::nullopt;
+    const std::string_view random = name.substr(name.size() - temporary_random_characters);
+    name.remove_suffix(temporary_random_characters);
+    if (!name.ends_with('.') || !support::base64url_decode(random)) return std::nullopt;
+    name.remove_suffix(1);
+    return name;
+}
 
 Result<support::SecretText> read_secret_file(const std::filesystem::path& path) {
     Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};

@@ -4,6 +4,7 @@
 #include "support/secret_text.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace credentials {
@@ -18,5 +19,13 @@ Result<support::SecretText> read_secret_file(const std::filesystem::path& path);
 // the old or the new file, never a part. Fails with the operating system's
 // message and leaves no temporary file behind.
 Result<void> replace_private_file(const std::filesystem::path& path, std::string_view text);
+
+// A new name for one save's temporary file beside `path`:
+// "<file name>.<12 random base64url characters>.tmp".
+std::filesystem::path temporary_path(const std::filesystem::path& path);
+
+// The file name a temporary name of that form was made for ("a.json" for
+// "a.json.Zm9vYmFyYmF6.tmp"); none for any other name.
+std::optional<std::string_view> temporary_target(std::string_view name);
 
 }  // namespace credentials

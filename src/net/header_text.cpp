@@ -1,11 +1,11 @@
 #include "net/header_text.hpp"
 
+#include "support/ascii_case.hpp"
+
 #include <algorithm>
 
 namespace net {
 namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool is_token_char(char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
@@ -15,7 +15,7 @@ bool is_token_char(char c) {
 }  // namespace
 
 bool same_header_name(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+    return support::equal_ignoring_ascii_case(a, b);
 }
 
 bool is_token(std::string_view text) { return !text.empty() && std::ranges::all_of(text, is_token_char); }

@@ -1,6 +1,6 @@
 #include "oauth/http_failure.hpp"
 
-#include "json/json.hpp"
+#include "oauth/answer_json.hpp"
 #include "support/white_space.hpp"
 
 #include <fmt/format.h>
@@ -36,7 +36,8 @@ std::optional<std::string> text_or_message(const json::Value& value) {
 }
 
 std::optional<std::string> detail_member(std::string_view body) {
-    const auto parsed = json::parse_strict(body);
+    // Read as any provider answer: a member given twice keeps its last value.
+    const auto parsed = parse_answer(body);
     if (!parsed || !parsed->is_object()) return std::nullopt;
     for (const char* name : {"error_description", "message", "error"}) {
         const auto member = parsed->find(name);

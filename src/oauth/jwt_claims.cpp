@@ -1,5 +1,6 @@
 #include "oauth/jwt_claims.hpp"
 
+#include "oauth/answer_json.hpp"
 #include "support/base64url.hpp"
 
 namespace oauth {
@@ -13,9 +14,8 @@ std::optional<json::Value> decode_jwt_claims(std::string_view token) {
     while (!payload.empty() && payload.back() == '=') payload.remove_suffix(1);
     const auto bytes = support::base64url_decode(payload);
     if (!bytes) return std::nullopt;
-    auto claims = json::parse_strict(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    if (!claims) return std::nullopt;
-    return std::move(*claims);
+    // Any JSON value, read like a provider answer: a claim given twice keeps its last value.
+    return parse_answer(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 }  // namespace oauth

@@ -1,72 +1,42 @@
 #include "oauth/words.hpp"
 
-#include <clocale>
-#include <cwctype>
-#include <locale.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace oauth {
 
-namespace {
-
-// Case mapping must not depend on the process locale; C.UTF-8 is always there.
-locale_t unicode_locale() {
-    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
-std::size_t sequence_length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead >> 5) == 0x6) return 2;
-    if ((lead >> 4) == 0xe) return 3;
-    if ((lead >> 3) == 0x1e) return 4;
-    return 0;  // not a lead byte
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xc0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xe0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    } else {
-        out.push_back(static_cast<char>(0xf0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3f)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    }
-}
-
-}  // namespace
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = ascii_lower(c);
-    return out;
-}
-
 std::string upper_first(std::string_view word) {
     if (word.empty()) return {};
-    const auto lead = static_cast<unsigned char>(word[0]);
-    const std::size_t length = sequence_length(lead);
-    if (length == 0 || length > word.size()) return std::string(word);
-    char32_t c = length == 1 ? lead : lead & (0x7f >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(word[i]);
-        if ((next & 0xc0) != 0x80) return std::string(word);
-        c = (c << 6) | (next & 0x3f);
-    }
-    const locale_t locale = unicode_locale();
-    const auto upper = locale ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), locale))
-                              : static_cast<char32_t>(std::towupper(static_cast<wint_t>(c)));
-    std::string out;
-    append_utf8(out, upper);
-    out.append(word.substr(length));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(word.data());
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(word.size(), 4));
+    std::int32_t end = 0;
+    UChar32 c = 0;
+    U8_NEXT(bytes, end, length, c);
+    if (c < 0) return std::string(word);
+
+    std::array<UChar, 2> source{};
+    std::int32_t source_length = 0;
+    U16_APPEND_UNSAFE(source.data(), source_length, c);
+    // One code point upper-cases to at most three ("ΐ" gives three); the root
+    // locale applies no language's special rules.
+    std::array<UChar, 8> upper{};
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t upper_length = u_strToUpper(upper.data(), static_cast<std::int32_t>(upper.size()),
+                                                   source.data(), source_length, "", &status);
+    if (U_FAILURE(status)) return std::string(word);
+
+    std::array<char, 32> encoded{};
+    std::int32_t encoded_length = 0;
+    u_strToUTF8(encoded.data(), static_cast<std::int32_t>(encoded.size()), &encoded_length, upper.data(),
+                upper_length, &status);
+    if (U_FAILURE(status)) return std::string(word);
+    std::string out(encoded.data(), static_cast<std::size_t>(encoded_length));
+    out.append(word.substr(static_cast<std::size_t>(end)));
     return out;
 }
 

@@ -5,11 +5,10 @@
 
 namespace oauth {
 
-// Plan codes and tiers are ASCII words; other bytes are left as they are.
-char ascii_lower(char c);
-std::string ascii_lower(std::string_view text);
-
-// The first character (a UTF-8 code point) in upper case, the rest unchanged.
+// The first character (a UTF-8 code point) in upper case by the full Unicode
+// mapping, which may give more than one character ("ß" gives "SS"), the rest
+// unchanged. The same in every process locale; text that is not UTF-8 at its
+// start stays as it is.
 std::string upper_first(std::string_view word);
 
 // Splits at any of `separators`, upper-cases the first character of each piece

@@ -2,7 +2,6 @@
 
 #include "support/time.hpp"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
@@ -23,10 +22,9 @@ std::optional<std::string> time_from_count(double value) {
 
 std::optional<double> decimal(std::string_view text) {
     if (text.empty()) return std::nullopt;
-    // strtod alone would skip leading blanks and take hexadecimal and nan(...)
-    // forms; none of those is a decimal number.
-    for (char c : text)
-        if (std::isspace(static_cast<unsigned char>(c)) || c == 'x' || c == 'X' || c == '(') return std::nullopt;
+    // strtod alone would skip leading blanks (the C locale's six) and take
+    // hexadecimal and nan(...) forms; none of those is a decimal number.
+    if (text.find_first_of(" \t\n\v\f\rxX(") != std::string_view::npos) return std::nullopt;
     static const locale_t c_numeric = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
     const std::string copy(text);
     char* end = nullptr;

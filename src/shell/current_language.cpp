@@ -1,7 +1,8 @@
 #include "shell/messages.hpp"
 
+#include "support/ascii_case.hpp"
+
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 namespace messages {
@@ -45,21 +46,15 @@ std::optional<std::string> preferred_locale() {
     return locale;
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 std::optional<std::string> matching_language(std::string locale) {
-    locale = lower(locale);
+    locale = support::ascii_lower(locale);
     std::ranges::replace(locale, '_', '-');
     for (auto code : languages()) {
-        if (lower(code) == locale) return std::string(code);
+        if (support::equal_ignoring_ascii_case(code, locale)) return std::string(code);
     }
     const auto prefix = locale.substr(0, locale.find('-')) + "-";
     for (auto code : languages()) {
-        if (lower(code).starts_with(prefix)) return std::string(code);
+        if (support::ascii_lower(code).starts_with(prefix)) return std::string(code);
     }
     return std::nullopt;
 }

@@ -1,7 +1,8 @@
 #include "telemetry/error_kind.hpp"
 
+#include "support/ascii_case.hpp"
+
 #include <algorithm>
-#include <cctype>
 #include <span>
 #include <string>
 
@@ -34,9 +35,8 @@ constexpr Group groups[] = {
 }  // namespace
 
 std::string_view telemetry_error_kind(std::string_view text) {
-    std::string lower(text);
-    std::ranges::transform(lower, lower.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // The words are our own English, so ASCII folding, the same in every locale.
+    const std::string lower = support::ascii_lower(text);
     for (const auto& group : groups) {
         const bool found = std::ranges::any_of(
             group.words, [&](std::string_view word) { return lower.find(word) != std::string::npos; });

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -35,8 +37,12 @@ inline net::Endpoints endpoints_at(const std::string& base) {
 
 class AppFixture {
 public:
-    explicit AppFixture(app::SetupOptions options = quiet_options())
+    // Gets the data folder before setup runs, to leave what an earlier run left.
+    using Prepare = std::function<void(const std::filesystem::path& data_dir)>;
+
+    explicit AppFixture(app::SetupOptions options = quiet_options(), const Prepare& prepare = {})
         : desktop_({.data_dir = dir_.path() / "data"}, [this](const json::Ordered& line) { record(line); }) {
+        if (prepare) prepare(dir_.path() / "data");
         options.endpoints = endpoints_at(server.base_url());
         if (auto ready = app::run_setup(desktop_, options); !ready) throw std::runtime_error(ready.error());
         core = desktop_.state<app::Core>();

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
+#include <optional>
+#include <thread>
 
 using app_test::AppFixture;
 using model::Provider;
@@ -104,4 +107,46 @@ TEST(ConnectionCommands, RemovingDeletesTheRowAndItsCredentialsAndReportsTheProv
     ASSERT_TRUE(event);
     EXPECT_EQ((*event)["properties"]["provider"], "codex");
     EXPECT_EQ(error_of(fixture.call("remove_connection", {{"connectionId", id}})), "The connection does not exist.");
+}
+
+TEST(ConnectionCommands, UsingAResetCreditWaitsForARefreshBeforeRenewing) {
+    AppFixture fixture;
+    auto& server = fixture.server;
+    server.on("POST", "/oauth/token", testing_support::FakeResponse{.status = 200, .body = R"({"access_token":"fresh","refresh_token":"r-2","expires_in":86400})"});
+    server.on("POST", "/backend-api/wham/rate-limit-reset-credits/consume",
+              testing_support::FakeResponse{.status = 200, .body = R"({"credit":{"status":"redeemed"}})"});
+    server.on("GET", "/backend-api/wham/usage",
+              testing_support::FakeResponse{.status = 200, .body = R"({"rate_limit":{"primary_window":{"used_percent":0}}})"});
+    server.on("GET", "/backend-api/wham/rate-limit-reset-credits",
+              testing_support::FakeResponse{.status = 200, .body = R"({"credits":[]})"});
+    // Due for renewal (Codex renews 30 minutes ahead) with a single-use renewal token.
+    auto due = AppFixture::token("stale", "r-1");
+    due.account_id = "acct";
+    due.expires_at = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) +
+                     std::chrono::minutes(5);
+    const auto id = fixture.add_connection(Provider::Codex, "acct", due);
+    ASSERT_TRUE(fixture.core->database.save_reading(
+        id, model::QuotaReading{"ChatGPT subscription API", {model::QuotaWindow{"primary", "Session", 90}},
+                                std::vector<model::ResetCredit>{{"c1", "Reset"}}, std::nullopt}));
+
+    // A refresh holds the lock: it may be renewing with the same token right now.
+    std::optional<runtime::Mutex::Guard> refreshing(fixture.core->refresh_lock->lock());
+    auto answer = std::async(std::launch::async, [&] {
+        return fixture.call("use_reset_credit", {{"connectionId", id}, {"creditId", "c1"}});
+    });
+    // Give a command that ignores the lock every chance to renew meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(server.count("/oauth/token"), 0u) << "renewed while a refresh held the lock";
+    EXPECT_EQ(server.count("/backend-api/wham/rate-limit-reset-credits/consume"), 0u);
+
+    refreshing.reset();
+    const auto state = answer.get();
+    ASSERT_TRUE(state) << state.error();
+    EXPECT_EQ(server.count("/oauth/token"), 1u);
+    const auto consumed = server.requests("/backend-api/wham/rate-limit-reset-credits/consume");
+    ASSERT_EQ(consumed.size(), 1u);
+    EXPECT_EQ(consumed[0].header("Authorization"), "Bearer fresh");
+    // Then the refresh after the redemption ran and stored the new reading.
+    EXPECT_TRUE(fixture.stored(id).reset_credits.empty());
+    EXPECT_DOUBLE_EQ(fixture.stored(id).windows.at(0).used_percent, 0);
 }

@@ -1,6 +1,7 @@
 #include "app/refresh.hpp"
 
 #include "app_fixture.hpp"
+#include "common/process_locale.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,27 @@ TEST(RefreshClassification, SignInWordsMeanLoginElseStaleWithWindowsElseError) {
              {"Claude returned HTTP 500.", false, ConnectionStatus::Error},
          }) {
         EXPECT_EQ(app::classify_failure(c.error, c.windows ? with_windows : bare), c.want) << c.error;
+    }
+}
+
+TEST(RefreshClassification, SignInWordsAreFoundUnderATurkishLocale) {
+    // There "I" lower-cases to a dotless "ı", so a locale's own folding misses
+    // "login" in "LOGIN"; the words are English and fold as ASCII.
+    testing_support::ScopedProcessLocale turkish(testing_support::turkish_locale);
+    if (!turkish.active()) GTEST_SKIP() << testing_support::turkish_locale_missing;
+    model::ProviderConnection with_windows;
+    with_windows.windows = {model::QuotaWindow{"w", "W", 10}};
+    struct Case { const char* error; ConnectionStatus want; };
+    for (const auto& c : std::vector<Case>{
+             {"LOGIN REQUIRED", ConnectionStatus::NeedsLogin},
+             {"Token EXPIRED", ConnectionStatus::NeedsLogin},
+             {"SIGN IN AGAIN", ConnectionStatus::NeedsLogin},
+             {"Please Sign In", ConnectionStatus::NeedsLogin},
+             {"LogIn failed", ConnectionStatus::NeedsLogin},
+             {"The Claude login expired. Sign in again.", ConnectionStatus::NeedsLogin},
+             {"INVALID DATA", ConnectionStatus::Stale},
+         }) {
+        EXPECT_EQ(app::classify_failure(c.error, with_windows), c.want) << c.error;
     }
 }
 

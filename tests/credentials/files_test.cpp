@@ -1,4 +1,5 @@
 #include "credentials/files.hpp"
+#include "credentials/private_file.hpp"
 
 #include "common/temp_dir.hpp"
 
@@ -141,6 +142,33 @@ TEST_F(CredentialsFiles, LoadReadsStrictly) {
     }
 }
 
+TEST_F(CredentialsFiles, LoadSkipsAnUnknownMemberNestedAnyDepth) {
+    // Far deeper than a walk that recursed once per level could go on a thread's stack.
+    constexpr std::size_t depth = 200'000;
+    auto nested = [&](std::string_view open, std::string_view inner, std::string_view close) {
+        std::string text;
+        for (std::size_t i = 0; i < depth; ++i) text += open;
+        text += inner;
+        for (std::size_t i = 0; i < depth; ++i) text += close;
+        return text;
+    };
+    struct Case { const char* name; std::string text; };
+    for (const auto& c : std::vector<Case>{
+             {"arrays, a text at the bottom",
+              R"({"access_token":"a","deep":)" + nested("[", R"("secret")", "]") + R"(,"refresh_token":"r"})"},
+             {"objects, before the tokens",
+              R"({"deep":)" + nested(R"({"k":)", "1", "}") + R"(,"access_token":"a","refresh_token":"r"})"},
+             {"objects and arrays mixed",
+              R"({"access_token":"a","refresh_token":"r","deep":)" + nested(R"([{"k":)", R"("s")", "}]") + "}"},
+         }) {
+        write_bytes(file, c.text);
+        EXPECT_EQ(show(credentials::load(base, id)), "access=a refresh=r expires=- account=- project=-") << c.name;
+    }
+    // Depth alone does not make a file valid.
+    write_bytes(file, R"({"access_token":"a","deep":)" + nested("[", "", "]") + R"(,"deep":1})");
+    EXPECT_EQ(show(credentials::load(base, id)), invalid);
+}
+
 TEST_F(CredentialsFiles, LoadWithoutAReadableFileSaysTheLoginIsMissing) {
     EXPECT_EQ(show(credentials::load(base, id)), missing) << "no folder";
     fs::create_directories(file.parent_path());
@@ -163,6 +191,44 @@ TEST_F(CredentialsFiles, SaveLeavesAnOwnerOnlyFolderAndFileAndNoTemporary) {
     EXPECT_EQ(mode_of(file), 0600u);
     EXPECT_EQ(names_in(file.parent_path()), std::vector<std::string>{file.filename().string()});
     EXPECT_EQ(show(credentials::load(base, id)), "access=b refresh=- expires=- account=- project=-");
+}
+
+TEST_F(CredentialsFiles, UnfinishedSavesAreRemovedAndNothingElse) {
+    const fs::path folder = file.parent_path();
+    const fs::path outside = dir / "elsewhere.json";
+    write_bytes(outside, "kept");
+    // Named by the writer's own rule, as a save killed before its rename leaves them.
+    const std::vector<fs::path> leftovers{credentials::temporary_path(file),
+                                          credentials::temporary_path(folder / "other-id.json")};
+    const std::string random = "AbC-_0123xyz";  // twelve base64url characters, like the writer's
+    const std::vector<std::string> kept{
+        std::string(id) + ".json",
+        std::string(id) + ".json.tmp",
+        std::string(id) + ".json.AbC.tmp",
+        std::string(id) + ".json." + random + ".tmp.bak",
+        std::string(id) + ".json.AbC+=0123xyz.tmp",
+        std::string(id) + ".json." + random + "0.tmp",
+        ".json." + random + ".tmp",
+        "notes.txt." + random + ".tmp",
+        "notes.txt",
+    };
+    for (const auto& path : leftovers) write_bytes(path, R"({"access_token":"t"})");
+    for (const auto& name : kept) write_bytes(folder / name, "x");
+    const fs::path folder_like_one = credentials::temporary_path(file);
+    fs::create_directory(folder_like_one);
+    const fs::path link_like_one = credentials::temporary_path(file);
+    fs::create_symlink(outside, link_like_one);
+
+    ASSERT_TRUE(credentials::remove_unfinished_saves(base));
+    std::vector<std::string> want = kept;
+    want.push_back(folder_like_one.filename().string());
+    want.push_back(link_like_one.filename().string());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names_in(folder), want);
+    EXPECT_EQ(read_bytes(outside), "kept");
+
+    // No credentials folder yet: nothing to do.
+    EXPECT_TRUE(credentials::remove_unfinished_saves(dir / "fresh"));
 }
 
 TEST_F(CredentialsFiles, SaveReportsTheSystemFailure) {

@@ -68,6 +68,8 @@ TEST(CodexInterpret, ReadsAccountPlanAndEmailFromTheClaims) {
                                         R"("plan_type":"team","email":5})");
     const std::string other_host = jwt(R"({"https://example.com/auth":{"chatgpt_account_id":"no"},"email":"e@b.c"})");
     const std::string auth_not_object = jwt(R"({")" + auth_claim + R"(":"acc-x","account_id":"acc-3"})");
+    const std::string repeated = jwt(R"({"email":"old@b.c",")" + auth_claim +
+                                     R"(":{"chatgpt_account_id":"acc-4","chatgpt_plan_type":"pro"},"email":"r@b.c"})");
     const std::vector<Case> cases{
         {"authorization claim of the id token", answer_with(full), "acc-1", "Plus", "a@b.c", "acc-1"},
         {"top-level claims when the authorization claim is missing", answer_with(top_level), "acc-top", "Pro",
@@ -86,6 +88,7 @@ TEST(CodexInterpret, ReadsAccountPlanAndEmailFromTheClaims) {
          "acc-top"},
         {"an id token that is no text", json::Value{{"access_token", full}, {"id_token", 5}}, "acc-1", "Plus",
          "a@b.c", "acc-1"},
+        {"claims with a member given twice", answer_with(repeated), "acc-4", "Pro", "r@b.c", "acc-4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

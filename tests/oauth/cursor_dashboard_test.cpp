@@ -70,6 +70,8 @@ TEST(CursorCookieHeader, JoinsTheUserIdAndTheToken) {
          fail("The Cursor login is incomplete. Sign in again.")},
         {"claims without a usable user id", stored(jwt(R"({"sub":"auth0|"})"), std::nullopt),
          fail("The Cursor login is incomplete. Sign in again.")},
+        {"claims with a member given twice", stored(jwt(R"({"exp":1,"sub":"auth0|user_02","exp":2})"), std::nullopt),
+         "WorkosCursorSessionToken=user_02%3A%3A" + jwt(R"({"exp":1,"sub":"auth0|user_02","exp":2})")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

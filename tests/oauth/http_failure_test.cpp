@@ -26,7 +26,11 @@ TEST(HttpFailure, TakesTheDetailFromTheBody) {
              {500, R"({"error":{"code":1}})", R"(Codex returned HTTP 500: {"error":{"code":1}})"},
              {500, "[1,2]", "Codex returned HTTP 500: [1,2]"},
              {500, R"("just text")", R"(Codex returned HTTP 500: "just text")"},
-             {500, R"({"message":"a","message":"b"})", R"(Codex returned HTTP 500: {"message":"a","message":"b"})"},
+             // A member given twice does not lose the detail: the last one counts.
+             {500, R"({"message":"a","message":"b"})", "Codex returned HTTP 500: b"},
+             {400, R"({"error":{"message":"Bad request","type":"a","type":"b"}})", "Codex returned HTTP 400: Bad request"},
+             {400, R"({"error_description":"first","error_description":"second"})", "Codex returned HTTP 400: second"},
+             {400, R"({"error_description":"","error_description":"  "})", "Codex returned HTTP 400."},
              {503, "<html>Service Unavailable</html>", "Codex returned HTTP 503: <html>Service Unavailable</html>"},
          }) {
         EXPECT_EQ(describe_http_failure("Codex", c.status, c.body), c.want) << c.body;

@@ -49,6 +49,8 @@ TEST(JwtClaims, DecodesThePayloadAndGivesNoneForAnyFault) {
              {"padded payload", header + "." + b64(R"({"a":1})") + "==.sig", R"({"a":1})"},
              {"no signature", header + "." + b64(R"({"a":1})"), R"({"a":1})"},
              {"any JSON value", header + "." + b64("[1]") + ".sig", "[1]"},
+             {"a claim given twice keeps its last value", header + "." + b64(R"({"sub":"u1","n":1,"sub":"u2"})") + ".sig",
+              R"({"n":1,"sub":"u2"})"},
              {"signature ignored", header + "." + b64("{}") + ".@@@", "{}"},
              {"no dot", header, "none"},
              {"empty payload", header + "..sig", "none"},

@@ -1,3 +1,4 @@
+#include "common/process_locale.hpp"
 #include "common/temp_dir.hpp"
 #include "db/database.hpp"
 #include "shell/messages.hpp"
@@ -106,6 +107,23 @@ TEST_F(CurrentLanguage, MatchesTheSystemLocaleExactlyThenByLanguagePrefix) {
     for (const auto& c : cases) {
         use(c.environment);
         EXPECT_EQ(messages::current_language(database), c.want) << c.name;
+    }
+}
+
+TEST_F(CurrentLanguage, MatchesUnderATurkishProcessLocale) {
+    // GTK sets the process locale from the environment before the language is
+    // chosen; there "I" lower-cases to a dotless "ı", which no code holds.
+    testing_support::ScopedProcessLocale turkish(testing_support::turkish_locale);
+    if (!turkish.active()) GTEST_SKIP() << testing_support::turkish_locale_missing;
+    struct Case { Environment environment; const char* want; };
+    for (const auto& c : std::vector<Case>{
+             {{.lang = "FI_FI.UTF-8"}, "fi-FI"},
+             {{.lang = "IT"}, "it-IT"},
+             {{.lang = "it_IT.UTF-8"}, "it-IT"},
+             {{.lang = "tr_TR.UTF-8"}, "en-US"},
+         }) {
+        use(c.environment);
+        EXPECT_EQ(messages::current_language(database), c.want) << c.environment.lang;
     }
 }
 

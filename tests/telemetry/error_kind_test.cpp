@@ -1,5 +1,7 @@
 #include "telemetry/error_kind.hpp"
 
+#include "common/process_locale.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string_view>
@@ -35,6 +37,27 @@ TEST(TelemetryErrorKind, FirstMatchingGroupInTableOrderWins) {
              {"HTTP 500 with unexpected body", "server"},
              {"Something else went wrong", "other"},
              {"", "other"},
+         }) {
+        EXPECT_EQ(telemetry::telemetry_error_kind(c.text), c.kind) << c.text;
+    }
+}
+
+TEST(TelemetryErrorKind, WordsWithAnIAreFoundUnderATurkishLocale) {
+    // There "I" lower-cases to a dotless "ı"; the words are English and fold as ASCII.
+    testing_support::ScopedProcessLocale turkish(testing_support::turkish_locale);
+    if (!turkish.active()) GTEST_SKIP() << testing_support::turkish_locale_missing;
+    struct Case {
+        std::string_view text;
+        std::string_view kind;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"LOGIN REQUIRED", "auth"},
+             {"TOKEN EXPIRED", "auth"},
+             {"SIGN IN AGAIN", "auth"},
+             {"CONNECTION TIMED OUT", "timeout"},
+             {"RATE LIMIT REACHED", "rate_limited"},
+             {"INVALID JSON", "parse"},
+             {"NOTHING KNOWN", "other"},
          }) {
         EXPECT_EQ(telemetry::telemetry_error_kind(c.text), c.kind) << c.text;
     }

@@ -3,8 +3,8 @@
 #include "oauth/answer_json.hpp"
 #include "oauth/claude/api_request.hpp"
 #include "oauth/claude/labels.hpp"
-#include "oauth/words.hpp"
 #include "parse/values.hpp"
+#include "support/ascii_case.hpp"
 
 #include <chrono>
 #include <initializer_list>
@@ -26,7 +26,7 @@ std::optional<std::string> first_text(const json::Value* object, std::initialize
 }
 
 std::string plan_of_tier(const std::string& tier_text) {
-    const std::string tier = ascii_lower(tier_text);
+    const std::string tier = support::ascii_lower(tier_text);
     struct Rule { std::string_view part; std::string_view plan; };
     for (const Rule& rule : {Rule{"max_20x", "Max 20x"}, Rule{"max_5x", "Max 5x"}, Rule{"max", "Max"},
                              Rule{"pro", "Pro"}, Rule{"team", "Team"}, Rule{"enterprise", "Enterprise"}})

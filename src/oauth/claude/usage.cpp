@@ -3,10 +3,10 @@
 #include "oauth/answer_json.hpp"
 #include "oauth/claude/api_request.hpp"
 #include "oauth/claude/labels.hpp"
-#include "oauth/words.hpp"
 #include "oauth/http_failure.hpp"
 #include "oauth/percent.hpp"
 #include "parse/values.hpp"
+#include "support/ascii_case.hpp"
 #include "support/white_space.hpp"
 
 #include <algorithm>
@@ -127,7 +127,7 @@ std::string scoped_limit_key(std::string_view display_name) {
         const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         const bool digit = c >= '0' && c <= '9';
         if (letter || digit)
-            key.push_back(ascii_lower(c));
+            key.push_back(support::ascii_lower(c));
         else if (!key.ends_with('_'))
             key.push_back('_');
     }

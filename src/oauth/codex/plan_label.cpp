@@ -1,6 +1,7 @@
 #include "oauth/codex/plan_label.hpp"
 
 #include "oauth/words.hpp"
+#include "support/ascii_case.hpp"
 
 #include <array>
 #include <utility>
@@ -31,7 +32,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> known_pl
 }  // namespace
 
 std::string plan_label(std::string_view code) {
-    const std::string lower = ascii_lower(code);
+    const std::string lower = support::ascii_lower(code);
     for (const auto& [known, label] : known_plans)
         if (known == lower) return std::string(label);
     return title_words(lower, "-_ ", false);

@@ -1,6 +1,7 @@
 #include "oauth/copilot/plan.hpp"
 
 #include "oauth/words.hpp"
+#include "support/ascii_case.hpp"
 
 #include <array>
 #include <utility>
@@ -33,7 +34,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 18> known_pl
 }  // namespace
 
 std::string plan_label(std::string_view code) {
-    const std::string lowered = ascii_lower(code);
+    const std::string lowered = support::ascii_lower(code);
     for (const auto& [known, label] : known_plans)
         if (lowered == known) return std::string(label);
     return title_case(lowered);

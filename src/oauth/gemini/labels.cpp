@@ -1,6 +1,7 @@
 #include "oauth/gemini/labels.hpp"
 
 #include "oauth/words.hpp"
+#include "support/ascii_case.hpp"
 
 #include <array>
 #include <utility>
@@ -24,7 +25,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> known_tie
 std::string plan_label(std::string_view tier) {
     constexpr std::string_view suffix = "-tier";
     while (tier.ends_with(suffix)) tier.remove_suffix(suffix.size());
-    const std::string lowered = ascii_lower(tier);
+    const std::string lowered = support::ascii_lower(tier);
     for (const auto& [id, label] : known_tiers)
         if (lowered == id) return std::string(label);
     return title_words(tier);
