@@ -34,7 +34,7 @@ Result<void> GtkPositioner::move_to_tray_center(Window& window) {
 
 Result<bool> NoNotifier::request_permission() { return fail(notifications_unavailable); }
 
-Result<void> NoNotifier::notify(std::string_view, std::string_view) { return fail(notifications_unavailable); }
+Result<void> NoNotifier::show(std::string_view, std::string_view) { return fail(notifications_unavailable); }
 
 Result<bool> NoLoginItem::is_enabled() { return fail(login_item_unavailable); }
 

@@ -30,7 +30,7 @@ class NoNotifier final : public Notifier {
 public:
     std::string permission_state() override { return "denied"; }
     Result<bool> request_permission() override;
-    Result<void> notify(std::string_view title, std::string_view body) override;
+    Result<void> show(std::string_view title, std::string_view body) override;
 };
 
 class NoLoginItem final : public LoginItem {
