@@ -1,8 +1,11 @@
 #include "app/commands.hpp"
 
 #include "app/connection_commands.hpp"
+#include "app/notification_commands.hpp"
 #include "app/publish.hpp"
 #include "app/refresh.hpp"
+#include "auto_ping/set_auto_ping.hpp"
+#include "codex_resets/feed.hpp"
 #include "model/json_forms.hpp"
 #include "model/readers.hpp"
 #include "shell/set_language.hpp"
@@ -115,6 +118,47 @@ Result<json::Ordered> open_main_window_command(const CommandContext& c) {
     return nothing_or(shell::show_main_window(c.app));
 }
 
+Result<json::Ordered> set_connection_alerts_command(const CommandContext& c) {
+    auto id = c.args.text("connectionId");
+    if (!id) return fail(id.error());
+    auto alerts = c.args.record("alerts", model::read_connection_alerts);
+    if (!alerts) return fail(alerts.error());
+    if (auto stored = c.core.database.set_connection_alerts(*id, *alerts); !stored) return fail(stored.error());
+    return state_json(publish_state(c.app, c.core));
+}
+
+Result<json::Ordered> set_auto_ping_command(const CommandContext& c) {
+    auto id = c.args.text("connectionId");
+    if (!id) return fail(id.error());
+    auto enabled = c.args.flag("enabled");
+    if (!enabled) return fail(enabled.error());
+    if (auto stored = auto_ping::set_auto_ping(c.core.database, *id, *enabled); !stored) return fail(stored.error());
+    return state_json(publish_state(c.app, c.core));
+}
+
+Result<json::Ordered> get_codex_resets_status_command(const CommandContext& c) {
+    auto status = codex_resets::get_codex_resets_status(*c.core.codex_resets, c.core.provider.endpoints.codex_resets,
+                                                        c.core.provider.http);
+    if (!status) return fail(status.error());
+    return codex_resets::to_json(*status);
+}
+
+Result<json::Ordered> send_test_notification_command(const CommandContext& c) {
+    auto id = c.args.text("connectionId");
+    if (!id) return fail(id.error());
+    return nothing_or(send_test_notification(c.app, c.core, *id));
+}
+
+Result<json::Ordered> notification_permission_state_command(const CommandContext& c) {
+    return json::Ordered(notification_permission_state(c.app));
+}
+
+Result<json::Ordered> request_notification_permission_command(const CommandContext& c) {
+    auto allowed = request_notification_permission(c.app);
+    if (!allowed) return fail(allowed.error());
+    return json::Ordered(*allowed);
+}
+
 constexpr Command table[] = {
     {"get_dashboard_state", Runs::Main, get_dashboard_state},
     {"refresh_all", Runs::Task, refresh_all},
@@ -130,6 +174,12 @@ constexpr Command table[] = {
     {"set_telemetry_enabled", Runs::Main, set_telemetry_enabled_command},
     {"hide_popover", Runs::Main, hide_popover_command},
     {"open_main_window", Runs::Main, open_main_window_command},
+    {"set_connection_alerts", Runs::Main, set_connection_alerts_command},
+    {"set_auto_ping", Runs::Main, set_auto_ping_command},
+    {"get_codex_resets_status", Runs::Task, get_codex_resets_status_command},
+    {"send_test_notification", Runs::Task, send_test_notification_command},
+    {"notification_permission_state", Runs::Task, notification_permission_state_command},
+    {"request_notification_permission", Runs::Task, request_notification_permission_command},
 };
 
 void run(desktop::App& app, const Core& core, const Command& command, const json::Value& args,

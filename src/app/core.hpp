@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codex_resets/feed.hpp"
 #include "db/database.hpp"
 #include "oauth/provider_api.hpp"
 #include "runtime/mutex.hpp"
@@ -20,6 +21,8 @@ struct Core {
     oauth::ProviderApi provider;  // the provider client (20 s) and the hosts it talks to
     std::shared_ptr<runtime::Mutex> refresh_lock;
     runtime::Runtime runtime;  // tasks: task commands, loops, telemetry sends
+    // The reset-status feed's last answer, shared by every copy.
+    std::shared_ptr<::codex_resets::Cache> codex_resets = std::make_shared<::codex_resets::Cache>();
 };
 
 }  // namespace app

@@ -1,6 +1,9 @@
 #include "app/refresh.hpp"
 
+#include "alerts/delivery.hpp"
 #include "app/publish.hpp"
+#include "auto_ping/decision.hpp"
+#include "auto_ping/rules.hpp"
 #include "oauth/refresh_quota.hpp"
 #include "runtime/sleep.hpp"
 #include "support/ascii_case.hpp"
@@ -35,7 +38,7 @@ model::ConnectionStatus classify_failure(std::string_view error, const model::Pr
     return connection.windows.empty() ? model::ConnectionStatus::Error : model::ConnectionStatus::Stale;
 }
 
-void refresh_one(desktop::App&, const Core& core, const model::ProviderConnection& given, bool force) {
+void refresh_one(desktop::App& app, const Core& core, const model::ProviderConnection& given, bool force) {
     const auto held = core.refresh_lock->lock();
 
     // A waiting refresh works on the row as it is now; a row gone meanwhile
@@ -51,6 +54,10 @@ void refresh_one(desktop::App&, const Core& core, const model::ProviderConnectio
         return;
     }
     (void)core.database.save_reading(connection.id, *reading);
+    // Both see the connection as it was before this reading; alerts may wait
+    // for the desktop, so the optimizer takes the time again.
+    alerts::after_reading(core.database, app.notifier(), connection, *reading, support::now());
+    auto_ping::after_reading(core.database, core.provider, core.data_dir, connection, *reading, support::now());
 }
 
 Result<model::DashboardState> refresh_all_internal(desktop::App& app, const Core& core, bool force) {
@@ -67,10 +74,22 @@ void refresh_loop(desktop::App& app, const Core& core, const runtime::StopToken&
     } while (runtime::sleep_for(stop, refresh_interval));
 }
 
-void tick_loop(desktop::App&, const Core& core, const runtime::StopToken& stop) {
+bool auto_ping_tick(desktop::App& app, const Core& core, support::Timestamp now) {
+    auto state = core.database.dashboard_state();
+    if (!state) return false;
+    bool refreshed = false;
+    for (const auto& connection : state->connections) {
+        if (!auto_ping::refresh_due(connection, now)) continue;
+        refresh_one(app, core, connection, /*force=*/true);
+        refreshed = true;
+    }
+    if (refreshed) (void)publish_state(app, core);
+    return refreshed;
+}
+
+void tick_loop(desktop::App& app, const Core& core, const runtime::StopToken& stop) {
     do {
-        // No connection is due until the optimizer's rules decide otherwise.
-        (void)core;
+        (void)auto_ping_tick(app, core, support::now());
     } while (runtime::sleep_for(stop, tick_interval));
 }
 

@@ -4,6 +4,7 @@
 #include "desktop/app.hpp"
 #include "model/records.hpp"
 #include "runtime/stop_token.hpp"
+#include "support/time.hpp"
 
 #include <string_view>
 
@@ -18,6 +19,11 @@ void refresh_one(desktop::App& app, const Core& core, const model::ProviderConne
 
 // Refreshes every enabled connection in dashboard order, then publishes once.
 Result<model::DashboardState> refresh_all_internal(desktop::App& app, const Core& core, bool force);
+
+// One pass of the Quota Optimizer's tick: refreshes, in dashboard order, each
+// connection whose optimizer wants a fresh reading at `now`, then publishes
+// once when any was refreshed. Returns whether any was.
+bool auto_ping_tick(desktop::App& app, const Core& core, support::Timestamp now);
 
 // The two background drivers; each runs until stop is requested.
 void refresh_loop(desktop::App& app, const Core& core, const runtime::StopToken& stop);

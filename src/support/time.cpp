@@ -79,9 +79,19 @@ std::string format_rfc3339(std::chrono::sys_seconds time, UtcSuffix suffix) {
     return format_parts(day.time_since_epoch().count(), (time - day).count(), 0, suffix);
 }
 
-std::string rfc3339_now() {
-    return format_rfc3339(std::chrono::time_point_cast<std::chrono::nanoseconds>(
-        std::chrono::system_clock::now()));
+std::string rfc3339_now() { return format_rfc3339(now()); }
+
+Timestamp now() { return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()); }
+
+std::string format_rfc3339_minute(Timestamp time) {
+    using namespace std::chrono;
+    return format_rfc3339(sys_seconds{floor<minutes>(time)});
+}
+
+std::string format_date(Timestamp time) {
+    using namespace std::chrono;
+    const std::string text = format_rfc3339(sys_seconds{floor<days>(time)});
+    return text.substr(0, text.find('T'));
 }
 
 std::optional<Timestamp> parse_rfc3339(std::string_view text) {

@@ -19,6 +19,16 @@ std::string format_rfc3339(std::chrono::sys_seconds time, UtcSuffix suffix = Utc
 // The current time as format_rfc3339 writes it, with "+00:00".
 std::string rfc3339_now();
 
+// The current time in UTC.
+Timestamp now();
+
+// The time cut to its whole minute, written with "+00:00" and no fraction
+// (2025-03-01T14:05:00+00:00).
+std::string format_rfc3339_minute(Timestamp time);
+
+// The UTC date alone: 2025-03-01.
+std::string format_date(Timestamp time);
+
 // Strict RFC 3339 date-time ("T", "t" or a space between date and time, any
 // fraction, "Z" or a numeric offset), converted to UTC.
 std::optional<Timestamp> parse_rfc3339(std::string_view text);

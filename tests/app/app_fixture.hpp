@@ -30,7 +30,8 @@ inline net::Endpoints endpoints_at(const std::string& base) {
     for (std::string* url :
          {&endpoints.anthropic_auth, &endpoints.anthropic_api, &endpoints.openai_auth, &endpoints.chatgpt,
           &endpoints.google_auth, &endpoints.google_token, &endpoints.code_assist, &endpoints.github_web,
-          &endpoints.github_api, &endpoints.cursor_web, &endpoints.cursor_api, &endpoints.telemetry})
+          &endpoints.github_api, &endpoints.cursor_web, &endpoints.cursor_api, &endpoints.telemetry,
+          &endpoints.codex_resets})
         *url = base;
     return endpoints;
 }
@@ -40,8 +41,10 @@ public:
     // Gets the data folder before setup runs, to leave what an earlier run left.
     using Prepare = std::function<void(const std::filesystem::path& data_dir)>;
 
-    explicit AppFixture(app::SetupOptions options = quiet_options(), const Prepare& prepare = {})
-        : desktop_({.data_dir = dir_.path() / "data"}, [this](const json::Ordered& line) { record(line); }) {
+    explicit AppFixture(app::SetupOptions options = quiet_options(), const Prepare& prepare = {},
+                        desktop::headless::NotificationMode notifications = desktop::headless::NotificationMode::Granted)
+        : desktop_({.data_dir = dir_.path() / "data", .notifications = notifications},
+                   [this](const json::Ordered& line) { record(line); }) {
         if (prepare) prepare(dir_.path() / "data");
         options.endpoints = endpoints_at(server.base_url());
         if (auto ready = app::run_setup(desktop_, options); !ready) throw std::runtime_error(ready.error());
@@ -103,6 +106,14 @@ public:
         std::size_t n = 0;
         for (const auto& line : lines_) if (line.contains("event")) ++n;
         return n;
+    }
+    // The notifications the desktop showed: title and body.
+    std::vector<std::pair<std::string, std::string>> notifications() const {
+        std::lock_guard lock(mutex_);
+        std::vector<std::pair<std::string, std::string>> shown;
+        for (const auto& line : lines_)
+            if (line.value("platform", "") == "notify") shown.emplace_back(line["title"], line["body"]);
+        return shown;
     }
     // The tray item as the last change left it.
     json::Ordered tray() const {

@@ -3,11 +3,13 @@
 // client (windows, clicks), as a D-Bus peer (the tray item, its menu) and
 // through WebKit's remote inspector (the page's own ready marker).
 #include "common/temp_dir.hpp"
+#include "db/database.hpp"
 #include "gtk/app_process.hpp"
 #include "gtk/page_inspector.hpp"
 #include "gtk/process_memory.hpp"
 #include "gtk/x_client.hpp"
 #include "gtk/xvfb.hpp"
+#include "notify/dunst.hpp"
 #include "shell/messages.hpp"
 #include "sni/fake_watcher.hpp"
 #include "sni/main_loop.hpp"
@@ -258,6 +260,42 @@ TEST_F(DesktopSession, RelaunchesInPlaceWhenThePageAsks) {
     (void)sni_test::call(peer_.get(), item, menu_path, "com.canonical.dbusmenu", "Event",
                          g_variant_new("(isvu)", *quit, "clicked", g_variant_new_int32(0), 0u));
     EXPECT_EQ(app->wait_exit(), 0) << app->stderr_text();
+}
+
+TEST_F(DesktopSession, NotificationsGoToTheDesktopsService) {
+    notify_test::Dunst dunst(xvfb_.display(), bus_.address());
+    ASSERT_EQ(dunst.failure(), "");
+    // A stored account for the test notification, written before the app starts.
+    {
+        auto database = db::Database::open(home_ / "data" / "com.pelso.quota" / "pelso-quota.sqlite3");
+        ASSERT_TRUE(database) << database.error();
+        ASSERT_TRUE(database->upsert_connections({{"c1", model::Provider::Codex, "Codex · Ann", "ann", std::nullopt}}));
+    }
+    auto app = launch("notifications");
+    ASSERT_TRUE(app->started()) << app->failure();
+    ASSERT_TRUE(page_ready(main_page)) << app->stderr_text();
+
+    // The page's calls, answered from the app's tasks; each answer lands in the page.
+    const PageInspector inspector(inspector_port_);
+    const auto ask = [&](const std::string& name, const std::string& call) {
+        const std::string stash = "window.answers = window.answers || {}; " + call + ".then(v => window.answers['" +
+                                  name + "'] = JSON.stringify(v), e => window.answers['" + name +
+                                  "'] = 'rejected: ' + e); 'asked'";
+        EXPECT_EQ(inspector.evaluate_once_sent(main_page, stash).value_or("not asked"), "asked");
+        std::string answer;
+        EXPECT_TRUE(wait_until([&] {
+            auto got = inspector.evaluate(main_page, "String(window.answers['" + name + "'])");
+            answer = got.value_or("undefined");
+            return answer != "undefined";
+        }));
+        return answer;
+    };
+    EXPECT_EQ(ask("state", "window.__PELSO_INTERNALS__.invoke('notification_permission_state', {})"), "\"granted\"");
+    EXPECT_EQ(ask("request", "window.__PELSO_INTERNALS__.invoke('request_notification_permission', {})"), "true");
+    EXPECT_EQ(ask("test", "window.__PELSO_INTERNALS__.invoke('send_test_notification', {connectionId: 'c1'})"), "null");
+    EXPECT_EQ(dunst.history(), (std::vector<notify_test::Seen>{
+                                   {"Pelso AI Quota Tracker", "Codex alerts are on",
+                                    "Pelso AI Quota Tracker will notify you here about Codex · Ann."}}));
 }
 
 TEST_F(DesktopSession, EndsWithTheSetupFailure) {

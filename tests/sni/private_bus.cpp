@@ -24,13 +24,14 @@ void ConnectionUnref::operator()(GDBusConnection* bus) const noexcept {
     g_object_unref(bus);
 }
 
-PrivateBus::PrivateBus() {
+PrivateBus::PrivateBus(const std::string& config_file) {
     GSubprocessLauncher* launcher =
         g_subprocess_launcher_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
                                                                 G_SUBPROCESS_FLAGS_STDERR_SILENCE));
     g_subprocess_launcher_set_child_setup(launcher, end_with_parent, nullptr, nullptr);
     GError* error = nullptr;
-    daemon_ = g_subprocess_launcher_spawn(launcher, &error, "dbus-daemon", "--session", "--nofork",
+    const std::string config = config_file.empty() ? std::string("--session") : "--config-file=" + config_file;
+    daemon_ = g_subprocess_launcher_spawn(launcher, &error, "dbus-daemon", config.c_str(), "--nofork",
                                           "--print-address", nullptr);
     g_object_unref(launcher);
     if (daemon_ == nullptr) {

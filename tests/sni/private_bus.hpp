@@ -17,7 +17,8 @@ using Connection = std::unique_ptr<GDBusConnection, ConnectionUnref>;
 // desktop's bus. It ends with this object, or with the test process.
 class PrivateBus {
 public:
-    PrivateBus();
+    // The standard session configuration, or the given configuration file.
+    explicit PrivateBus(const std::string& config_file = {});
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;

@@ -52,6 +52,19 @@ TEST(Rfc3339, NowIsUtcWithNumericOffsetAndReadsBack) {
     EXPECT_EQ(support::format_rfc3339(*parsed), now);
 }
 
+TEST(Rfc3339, MinuteAndDateCutTowardsThePast) {
+    struct Case { Timestamp time; const char* minute; const char* date; };
+    for (const auto& c : std::vector<Case>{
+             {at(1700000000, 999'999'999), "2023-11-14T22:13:00+00:00", "2023-11-14"},
+             {at(1699999980), "2023-11-14T22:13:00+00:00", "2023-11-14"},
+             {at(-1), "1969-12-31T23:59:00+00:00", "1969-12-31"},
+             {at(1700006399), "2023-11-14T23:59:00+00:00", "2023-11-14"},
+         }) {
+        EXPECT_EQ(support::format_rfc3339_minute(c.time), c.minute);
+        EXPECT_EQ(support::format_date(c.time), c.date);
+    }
+}
+
 TEST(Rfc3339, ParsesOffsetsToUtcAndRejectsOtherShapes) {
     struct Case { const char* text; std::optional<Timestamp> want; };
     for (const auto& c : std::vector<Case>{

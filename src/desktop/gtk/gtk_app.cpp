@@ -51,6 +51,7 @@ public:
           options_(std::move(options)),
           application_(gtk_application_new(options_.application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS)),
           positioner_(main_),
+          notifier_(notification_sender()),
           executable_(own_executable()) {
         g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
     }
@@ -376,7 +377,7 @@ private:
     GtkApplication* application_;
     GtkPositioner positioner_;
     GtkOpener opener_;
-    NoNotifier notifier_;
+    notify::freedesktop::Notifications notifier_;  // on the session bus, called from tasks only
     NoLoginItem login_item_;
     const std::filesystem::path executable_;
     WebKitWebContext* context_ = nullptr;

@@ -1,5 +1,6 @@
 #include "desktop/gtk/services.hpp"
 
+#include "context/context.hpp"
 #include "desktop/gtk/web_window.hpp"
 
 #include <gio/gio.h>
@@ -10,7 +11,6 @@ namespace desktop::gtk {
 
 namespace {
 
-constexpr const char* notifications_unavailable = "Desktop notifications are not available yet.";
 constexpr const char* login_item_unavailable = "Starting at login is not available yet.";
 
 }  // namespace
@@ -32,9 +32,12 @@ Result<void> GtkPositioner::move_to_tray_center(Window& window) {
     return main_.call<void>([web, rect = *item] { return web->move_to_tray_center(rect); });
 }
 
-Result<bool> NoNotifier::request_permission() { return fail(notifications_unavailable); }
-
-Result<void> NoNotifier::notify(std::string_view, std::string_view) { return fail(notifications_unavailable); }
+notify::freedesktop::Sender notification_sender() {
+    const auto& identity = context::identity();
+    std::shared_ptr<const Image> image;
+    if (auto icon = context::default_window_icon()) image = std::make_shared<const Image>(std::move(*icon));
+    return {std::string(identity.product_name), std::string(identity.identifier), std::move(image)};
+}
 
 Result<bool> NoLoginItem::is_enabled() { return fail(login_item_unavailable); }
 

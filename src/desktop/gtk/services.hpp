@@ -2,9 +2,9 @@
 
 #include "desktop/gtk/main_thread.hpp"
 #include "desktop/login_item.hpp"
-#include "desktop/notifier.hpp"
 #include "desktop/opener.hpp"
 #include "desktop/positioner.hpp"
+#include "notify/freedesktop.hpp"
 
 namespace desktop::gtk {
 
@@ -24,15 +24,12 @@ private:
     MainThread& main_;
 };
 
-// Stand-ins until desktop notifications and the autostart entry are built:
-// every request fails with a plain reason.
-class NoNotifier final : public Notifier {
-public:
-    std::string permission_state() override { return "denied"; }
-    Result<bool> request_permission() override;
-    Result<void> notify(std::string_view title, std::string_view body) override;
-};
+// Notifications come from the product by its name, with its icon: the icon
+// name a desktop's theme would know it by, and the built-in icon itself.
+notify::freedesktop::Sender notification_sender();
 
+// Stand-in until the autostart entry is built: every request fails with a
+// plain reason.
 class NoLoginItem final : public LoginItem {
 public:
     Result<bool> is_enabled() override;

@@ -127,16 +127,16 @@ public:
     Result<bool> request_permission() override {
         if (mode_ == NotificationMode::Timeout) {
             app_.wait_for_exit();
-            return fail("the notification service did not answer");
+            return fail(permission_request_unanswered);
         }
         return mode_ == NotificationMode::Granted;
     }
-    Result<void> notify(std::string_view title, std::string_view body) override {
+    Result<void> show(std::string_view title, std::string_view body) override {
         if (mode_ == NotificationMode::Timeout) {
             app_.wait_for_exit();
-            return fail("the notification service did not answer");
+            return fail(notification_unconfirmed);
         }
-        if (mode_ != NotificationMode::Granted) return fail("notifications are not allowed");
+        if (mode_ != NotificationMode::Granted) return fail("Notifications are not allowed.");
         json::Ordered out = action("notify");
         out["title"] = std::string(title);
         out["body"] = std::string(body);
