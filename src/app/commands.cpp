@@ -3,6 +3,7 @@
 #include "app/connection_commands.hpp"
 #include "app/publish.hpp"
 #include "app/refresh.hpp"
+#include "app/shell_service_commands.hpp"
 #include "model/json_forms.hpp"
 #include "model/readers.hpp"
 #include "shell/set_language.hpp"
@@ -130,6 +131,13 @@ constexpr Command table[] = {
     {"set_telemetry_enabled", Runs::Main, set_telemetry_enabled_command},
     {"hide_popover", Runs::Main, hide_popover_command},
     {"open_main_window", Runs::Main, open_main_window_command},
+    {"launch_at_login_enabled", Runs::Main, launch_at_login_enabled_command},
+    {"set_launch_at_login", Runs::Main, set_launch_at_login_command},
+    {"set_update_channel", Runs::Main, set_update_channel_command},
+    {"open_external_url", Runs::Main, open_external_url_command},
+    {"fetch_update", Runs::Task, fetch_update_command},
+    {"download_update", Runs::Task, download_update_command},
+    {"install_update", Runs::Main, install_update_command},
 };
 
 void run(desktop::App& app, const Core& core, const Command& command, const json::Value& args,

@@ -28,7 +28,7 @@ inline net::Endpoints endpoints_at(const std::string& base) {
     for (std::string* url :
          {&endpoints.anthropic_auth, &endpoints.anthropic_api, &endpoints.openai_auth, &endpoints.chatgpt,
           &endpoints.google_auth, &endpoints.google_token, &endpoints.code_assist, &endpoints.github_web,
-          &endpoints.github_api, &endpoints.cursor_web, &endpoints.cursor_api, &endpoints.telemetry})
+          &endpoints.github_api, &endpoints.cursor_web, &endpoints.cursor_api, &endpoints.telemetry, &endpoints.updates})
         *url = base;
     return endpoints;
 }
