@@ -11,7 +11,6 @@ namespace desktop::gtk {
 namespace {
 
 constexpr const char* notifications_unavailable = "Desktop notifications are not available yet.";
-constexpr const char* login_item_unavailable = "Starting at login is not available yet.";
 
 }  // namespace
 
@@ -35,9 +34,5 @@ Result<void> GtkPositioner::move_to_tray_center(Window& window) {
 Result<bool> NoNotifier::request_permission() { return fail(notifications_unavailable); }
 
 Result<void> NoNotifier::notify(std::string_view, std::string_view) { return fail(notifications_unavailable); }
-
-Result<bool> NoLoginItem::is_enabled() { return fail(login_item_unavailable); }
-
-Result<void> NoLoginItem::set_enabled(bool) { return fail(login_item_unavailable); }
 
 }  // namespace desktop::gtk

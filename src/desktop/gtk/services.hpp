@@ -1,7 +1,6 @@
 #pragma once
 
 #include "desktop/gtk/main_thread.hpp"
-#include "desktop/login_item.hpp"
 #include "desktop/notifier.hpp"
 #include "desktop/opener.hpp"
 #include "desktop/positioner.hpp"
@@ -24,19 +23,13 @@ private:
     MainThread& main_;
 };
 
-// Stand-ins until desktop notifications and the autostart entry are built:
-// every request fails with a plain reason.
+// A stand-in until desktop notifications are built: every request fails
+// with a plain reason.
 class NoNotifier final : public Notifier {
 public:
     std::string permission_state() override { return "denied"; }
     Result<bool> request_permission() override;
     Result<void> notify(std::string_view title, std::string_view body) override;
-};
-
-class NoLoginItem final : public LoginItem {
-public:
-    Result<bool> is_enabled() override;
-    Result<void> set_enabled(bool enabled) override;
 };
 
 }  // namespace desktop::gtk
