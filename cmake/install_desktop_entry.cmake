@@ -21,6 +21,8 @@ string(REPLACE "%" "%%" quoted "${quoted}")
 string(REPLACE "\\" "\\\\" quoted "${quoted}")
 set(PELSO_ENTRY_EXEC "\"${quoted}\"")
 
-set(written "${CMAKE_CURRENT_BINARY_DIR}/${PELSO_ENTRY_NAME}")
+# Installs into several prefixes may run at once: each writes its own copy.
+string(MD5 destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(written "${CMAKE_CURRENT_BINARY_DIR}/desktop-entry-${destination}/${PELSO_ENTRY_NAME}")
 configure_file("${PELSO_ENTRY_TEMPLATE}" "${written}" @ONLY)
 file(INSTALL "${written}" DESTINATION "${DATADIR}/applications")

@@ -2,6 +2,7 @@
 // test's own puts the program, its desktop entry and its icons in the XDG
 // places, and the installed program's windows carry the class the entry names.
 #include "common/temp_dir.hpp"
+#include "desktop/gtk/autostart_entry.hpp"
 #include "gtk/app_process.hpp"
 #include "gtk/x_client.hpp"
 #include "gtk/xvfb.hpp"
@@ -53,7 +54,8 @@ std::string entry_line(const std::string& entry, const std::string& key) {
 class InstalledForm : public ::testing::Test {
 protected:
     testing_support::TempDir dir;
-    fs::path prefix = dir / "my apps";  // a blank, which Exec= must quote
+    // Characters Exec= must quote or escape.
+    fs::path prefix = dir / "my $apps 100%";
     fs::path entry_file = prefix / "share" / "applications" / "com.pelso.quota.desktop";
 };
 
@@ -69,7 +71,11 @@ TEST_F(InstalledForm, PutsTheProgramItsEntryAndItsIconsInTheXdgPlaces) {
     EXPECT_EQ(valid, 0) << report;
     EXPECT_EQ(report, "");
     const auto entry = read_bytes(entry_file);
-    EXPECT_EQ(entry_line(entry, "Exec"), "\"" + program.string() + "\"");
+    // The quoted argument of the login item's entry, with the key file's doubled backslashes.
+    std::string exec = *desktop::gtk::exec_value(program);
+    for (std::size_t at = exec.find('\\'); at != std::string::npos; at = exec.find('\\', at + 2)) exec.insert(at, "\\");
+    EXPECT_EQ(entry_line(entry, "Exec"), exec);
+    EXPECT_NE(exec.find("\\\\$apps 100%%"), std::string::npos) << exec;
     EXPECT_EQ(entry_line(entry, "Name"), "Pelso AI Quota Tracker");
     EXPECT_EQ(entry_line(entry, "Icon"), "com.pelso.quota");
     EXPECT_EQ(entry_line(entry, "Categories"), "Utility;");
