@@ -226,3 +226,27 @@ TEST_F(UpdateCommands, SwitchingTheChannelDropsWhatWasFound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UpdateChannel, TheChangeIsReportedWithTheNewChannel) {
+    app::SetupOptions options = AppFixture::quiet_options();
+    options.telemetry_key = "phc_test";
+    AppFixture fixture(options);
+    fixture.server.on("POST", "/i/v0/e/", FakeResponse{.status = 200});
+    ASSERT_TRUE(fixture.call("set_update_channel", {{"channel", "nightly"}}));
+
+    // Sent by a detached task, after the start-up events.
+    std::optional<json::Value> change;
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         !change && std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+        for (const auto& seen : fixture.server.requests("/i/v0/e/"))
+            if (auto body = json::Value::parse(seen.body); body["event"] == "setting_changed") change = body;
+    }
+    ASSERT_TRUE(change);
+    EXPECT_EQ((*change)["properties"]["setting"], "update_channel");
+    EXPECT_EQ((*change)["properties"]["value"], "nightly");
+}
+
+}  // namespace
