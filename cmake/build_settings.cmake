@@ -28,7 +28,13 @@ set(PELSO_GEMINI_CLIENT_SECRET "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"
     CACHE STRING "Google installed-application OAuth client secret")
 
 set(PELSO_TELEMETRY_KEY "" CACHE STRING "Analytics project key; empty sends no events")
-set(PELSO_UPDATE_PUBLIC_KEY "" CACHE STRING "minisign public key of the update feed")
+set(PELSO_UPDATE_PUBLIC_KEY "" CACHE STRING
+    "minisign public key of the update feed: standard base64 of the two-line public-key file")
+
+# Links the page may open, with their subdomains: the Codex reset-status
+# site's host (from PELSO_HOST_CODEX_RESETS) and these two.
+set(PELSO_LINK_HOST_X "x.com" CACHE STRING "Host of the X social network whose links open")
+set(PELSO_LINK_HOST_X_FORMER "twitter.com" CACHE STRING "Former host of the X social network whose links open")
 
 # Public identifiers of the providers' own clients, used in sign-in and renewal.
 set(PELSO_CLAUDE_CLIENT_ID "9d1c250a-e61b-44d9-88ed-5944d1962f5e")

@@ -6,6 +6,7 @@
 #include "app/refresh.hpp"
 #include "auto_ping/set_auto_ping.hpp"
 #include "codex_resets/feed.hpp"
+#include "app/shell_service_commands.hpp"
 #include "model/json_forms.hpp"
 #include "model/readers.hpp"
 #include "shell/set_language.hpp"
@@ -180,6 +181,13 @@ constexpr Command table[] = {
     {"send_test_notification", Runs::Task, send_test_notification_command},
     {"notification_permission_state", Runs::Task, notification_permission_state_command},
     {"request_notification_permission", Runs::Task, request_notification_permission_command},
+    {"launch_at_login_enabled", Runs::Main, launch_at_login_enabled_command},
+    {"set_launch_at_login", Runs::Main, set_launch_at_login_command},
+    {"set_update_channel", Runs::Main, set_update_channel_command},
+    {"open_external_url", Runs::Main, open_external_url_command},
+    {"fetch_update", Runs::Task, fetch_update_command},
+    {"download_update", Runs::Task, download_update_command},
+    {"install_update", Runs::Main, install_update_command},
 };
 
 void run(desktop::App& app, const Core& core, const Command& command, const json::Value& args,

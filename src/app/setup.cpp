@@ -3,10 +3,13 @@
 #include "app/core.hpp"
 #include "app/refresh.hpp"
 #include "credentials/files.hpp"
+#include "desktop/running_executable.hpp"
 #include "shell/messages.hpp"
 #include "shell/tray.hpp"
 #include "shell/windows.hpp"
 #include "telemetry/panic_hook.hpp"
+#include "updater/pending_update.hpp"
+#include "updater/settings.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -76,6 +79,11 @@ Result<void> run_setup(desktop::App& app, const SetupOptions& options) {
                                             oauth::ProviderApi{*provider_client, options.endpoints},
                                             std::make_shared<runtime::Mutex>(), runtime});
     app.manage(core);
+    app.manage(std::make_shared<updater::Settings>(
+        updater::Settings{options.endpoints.updates, options.update_public_key, options.version,
+                          options.update_executable.value_or(desktop::running_executable()), "linux",
+                          updater::build_arch()}));
+    app.manage(std::make_shared<updater::PendingUpdate>());
 
     if (options.build_shell) {
         if (auto built = shell::build_windows(app); !built) return built;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "build_settings.hpp"
+#include "context/context.hpp"
 #include "desktop/app.hpp"
 #include "net/endpoints.hpp"
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace app {
@@ -17,6 +20,9 @@ struct SetupOptions {
     bool start_loops = true;
     bool install_crash_report = true;
     bool build_shell = true;  // the two windows and the tray item
+    std::string update_public_key{context::update_public_key()};
+    // The file a self-update replaces; none: the running executable.
+    std::optional<std::filesystem::path> update_executable;
 };
 
 inline constexpr const char* database_file_name = "pelso-quota.sqlite3";

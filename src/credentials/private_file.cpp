@@ -1,6 +1,7 @@
 #include "credentials/private_file.hpp"
 
 #include "support/base64url.hpp"
+#include "support/file_descriptor.hpp"
 #include "support/secure_random.hpp"
 
 #include <fcntl.h>
@@ -33,39 +34,7 @@ void grow(std::string& buffer) {
     buffer.swap(bigger);
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closing can report a delayed write error, so the writer checks it.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
-
-Result<void> write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return os_failure(errno);
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
-
-// 72 random bits, and O_EXCL refuses a name in use.
+// "<name>.<random>.tmp": 72 random bits, and O_EXCL refuses a name in use.
 Result<std::pair<std::filesystem::path, int>> create_temporary(const std::filesystem::path& path) {
     constexpr int attempts = 4;
     for (int attempt = 1;; ++attempt) {
@@ -76,10 +45,10 @@ Result<std::pair<std::filesystem::path, int>> create_temporary(const std::filesy
     }
 }
 
-Result<void> fill(const Descriptor& file, std::string_view text) {
+Result<void> fill(const support::FileDescriptor& file, std::string_view text) {
     // The creation mode is reduced by the umask; set exactly owner read and write.
     if (::fchmod(file.get(), 0600) != 0) return os_failure(errno);
-    if (auto written = write_all(file.get(), text); !written) return written;
+    if (auto written = support::write_all(file.get(), text); !written) return written;
     if (::fsync(file.get()) != 0) return os_failure(errno);
     return {};
 }
@@ -106,7 +75,7 @@ std::optional<std::string_view> temporary_target(std::string_view name) {
 }
 
 Result<support::SecretText> read_secret_file(const std::filesystem::path& path) {
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    support::FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.get() < 0) return os_failure(errno);
     struct stat info {};
     std::size_t size_hint = 0;
@@ -135,7 +104,7 @@ Result<void> replace_private_file(const std::filesystem::path& path, std::string
     auto created = create_temporary(path);
     if (!created) return fail(created.error());
     const std::filesystem::path& temporary = created->first;
-    Descriptor file{created->second};
+    support::FileDescriptor file{created->second};
 
     auto filled = fill(file, text);
     if (filled && file.close() != 0) filled = os_failure(errno);

@@ -155,6 +155,10 @@ Result<Response> HttpClient::stream_or_send(const Request& request, const ChunkS
     set(CURLOPT_URL, request.url.c_str());
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count()));
+    if (options.stall_timeout > std::chrono::seconds::zero()) {
+        set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+        set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_timeout.count()));
+    }
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     set(CURLOPT_FOLLOWLOCATION, options.max_redirects > 0 ? 1L : 0L);

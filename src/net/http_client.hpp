@@ -72,6 +72,9 @@ struct ClientOptions {
     long max_redirects = 0;                           // 0: redirects are answered, not followed
     Trust trust = Trust::BuiltIn;
     std::size_t max_body_bytes = 16u << 20;  // larger bodies count as unreadable
+    // A transfer that moves less than a byte a second for this long fails as
+    // timed out; zero leaves only the total limit.
+    std::chrono::seconds stall_timeout{0};
 };
 
 // Called for each piece of a streamed body; returning false stops the transfer.

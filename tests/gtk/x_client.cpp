@@ -120,4 +120,14 @@ bool XClient::painted(unsigned long window) {
     return varies;
 }
 
+std::optional<std::pair<std::string, std::string>> XClient::wm_class(unsigned long window) {
+    XClassHint hint{};
+    if (XGetClassHint(display_, window, &hint) == 0) return std::nullopt;
+    std::pair<std::string, std::string> names{hint.res_name != nullptr ? hint.res_name : "",
+                                              hint.res_class != nullptr ? hint.res_class : ""};
+    if (hint.res_name != nullptr) XFree(hint.res_name);
+    if (hint.res_class != nullptr) XFree(hint.res_class);
+    return names;
+}
+
 }  // namespace gtk_test

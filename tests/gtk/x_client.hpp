@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 struct _XDisplay;
 
@@ -31,6 +32,8 @@ public:
     void click(int x, int y);
     // Whether the window shows more than one colour: something was painted.
     bool painted(unsigned long window);
+    // The window's WM_CLASS: its instance name and its class name.
+    std::optional<std::pair<std::string, std::string>> wm_class(unsigned long window);
 
 private:
     _XDisplay* display_ = nullptr;

@@ -108,6 +108,8 @@ Config parse_arguments(int argc, char** argv) {
         else die("usage: pelso-harness --data-dir DIR [--config FILE]");
     }
     if (config.desktop.data_dir.empty()) die("usage: pelso-harness --data-dir DIR [--config FILE]");
+    // An installed update lands in the data folder, never over the harness itself.
+    config.setup.update_executable = config.desktop.data_dir / "pelso-quota";
     if (config_path) {
         auto read = read_config(*config_path, config);
         if (!read) die(read.error());

@@ -1,5 +1,6 @@
 #include "desktop/gtk/gtk_app.hpp"
 
+#include "desktop/gtk/autostart_entry.hpp"
 #include "desktop/gtk/bridge_protocol.hpp"
 #include "desktop/gtk/data_dir.hpp"
 #include "desktop/gtk/framework_call.hpp"
@@ -12,6 +13,7 @@
 #include "desktop/gtk/services.hpp"
 #include "desktop/gtk/web_window.hpp"
 #include "desktop/gtk/window_host.hpp"
+#include "desktop/running_executable.hpp"
 
 #include <fmt/format.h>
 #include <gtk/gtk.h>
@@ -29,6 +31,13 @@ namespace {
 const char* home_folder() {
     const char* home = std::getenv("HOME");
     return home != nullptr ? home : g_get_home_dir();
+}
+
+// The login item starts this executable as the app the identity names.
+AutostartApp autostart_app(const std::filesystem::path& executable) {
+    const auto& identity = context::identity();
+    return AutostartApp{std::string(identity.identifier), std::string(identity.product_name),
+                        std::string(identity.description), executable};
 }
 
 GdkPixbuf* pixbuf_of(const Image& image) {
@@ -52,7 +61,10 @@ public:
           application_(gtk_application_new(options_.application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS)),
           positioner_(main_),
           notifier_(notification_sender()),
-          executable_(own_executable()) {
+          executable_(running_executable()),
+          login_item_(autostart_app(executable_), [] {
+              return config_home(std::getenv("XDG_CONFIG_HOME"), home_folder());
+          }) {
         g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
     }
 
@@ -365,12 +377,6 @@ private:
         if (handler) handler(any_visible);
     }
 
-    static std::filesystem::path own_executable() {
-        std::error_code error;
-        auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-        return error ? std::filesystem::path("/proc/self/exe") : path;
-    }
-
     GtkApp& app_;
     const GtkAppOptions options_;
     MainThread main_;
@@ -378,8 +384,8 @@ private:
     GtkPositioner positioner_;
     GtkOpener opener_;
     notify::freedesktop::Notifications notifier_;  // on the session bus, called from tasks only
-    NoLoginItem login_item_;
     const std::filesystem::path executable_;
+    AutostartLoginItem login_item_;
     WebKitWebContext* context_ = nullptr;
     Listeners listeners_;  // main thread only
     std::function<void()> ready_;

@@ -9,12 +9,6 @@
 
 namespace desktop::gtk {
 
-namespace {
-
-constexpr const char* login_item_unavailable = "Starting at login is not available yet.";
-
-}  // namespace
-
 Result<void> GtkOpener::open_url(std::string_view url) {
     const std::string address(url);
     GError* error = nullptr;
@@ -38,9 +32,5 @@ notify::freedesktop::Sender notification_sender() {
     if (auto icon = context::default_window_icon()) image = std::make_shared<const Image>(std::move(*icon));
     return {std::string(identity.product_name), std::string(identity.identifier), std::move(image)};
 }
-
-Result<bool> NoLoginItem::is_enabled() { return fail(login_item_unavailable); }
-
-Result<void> NoLoginItem::set_enabled(bool) { return fail(login_item_unavailable); }
 
 }  // namespace desktop::gtk

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "desktop/gtk/main_thread.hpp"
-#include "desktop/login_item.hpp"
 #include "desktop/opener.hpp"
 #include "desktop/positioner.hpp"
 #include "notify/freedesktop.hpp"
@@ -27,13 +26,5 @@ private:
 // Notifications come from the product by its name, with its icon: the icon
 // name a desktop's theme would know it by, and the built-in icon itself.
 notify::freedesktop::Sender notification_sender();
-
-// Stand-in until the autostart entry is built: every request fails with a
-// plain reason.
-class NoLoginItem final : public LoginItem {
-public:
-    Result<bool> is_enabled() override;
-    Result<void> set_enabled(bool enabled) override;
-};
 
 }  // namespace desktop::gtk

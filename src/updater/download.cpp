@@ -1,0 +1,53 @@
+#include "updater/download.hpp"
+
+#include "net/reason_phrase.hpp"
+#include "updater/minisign.hpp"
+
+#include <fmt/format.h>
+
+namespace updater {
+
+Result<std::string> download_package(const Settings& settings, const Update& update, const EventSink& events) {
+    auto client = update_client();
+    if (!client) return fail(client.error());
+    const auto request = net::Request::get(update.download_url)
+                             .header("User-Agent", user_agent(settings))
+                             .header("Accept", "application/octet-stream");
+
+    std::optional<std::uint64_t> length;
+    std::string package;
+    bool started = false;
+    bool too_large = false;
+    const net::LengthSink on_length = [&](std::optional<std::uint64_t> given) { length = given; };
+    const net::ChunkSink on_chunk = [&](std::string_view chunk) {
+        if (chunk.empty()) return true;
+        if (chunk.size() > max_package_bytes - package.size()) {
+            too_large = true;
+            return false;
+        }
+        if (!started) {
+            started = true;
+            events({DownloadEvent::Kind::Started, length, 0});
+        }
+        events({DownloadEvent::Kind::Progress, std::nullopt, chunk.size()});
+        package.append(chunk);
+        return true;
+    };
+
+    auto response = client->stream(request, on_chunk, on_length);
+    if (!response) return fail("The update download failed: " + response.error());
+    if (!response->ok())
+        return fail(fmt::format("Download request failed with status: `{}`", net::status_text(response->status)));
+    if (too_large) return fail(fmt::format("The update package is larger than {} MiB.", max_package_bytes >> 20));
+    if (!response->body_complete) return fail("The update download broke off before the package was whole.");
+    events({DownloadEvent::Kind::Finished, std::nullopt, 0});
+    return package;
+}
+
+Result<void> verify_package(const Settings& settings, const Update& update, std::string_view package) {
+    auto key = read_public_key(settings.public_key);
+    if (!key) return fail(key.error());
+    return verify(package, update.signature, *key);
+}
+
+}  // namespace updater

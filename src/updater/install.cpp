@@ -1,0 +1,127 @@
+#include "updater/install.hpp"
+
+#include "support/file_descriptor.hpp"
+
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace updater {
+
+namespace {
+
+constexpr const char* not_installed = "The update could not be installed: ";
+
+std::unexpected<std::string> os_failure(int error) {
+    return fail(not_installed + std::system_category().message(error) + ".");
+}
+
+constexpr unsigned char own_class = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+constexpr unsigned char own_data = std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
+
+constexpr std::uint16_t own_machine() {
+#if defined(__x86_64__)
+    return EM_X86_64;
+#elif defined(__aarch64__)
+    return EM_AARCH64;
+#elif defined(__i386__)
+    return EM_386;
+#elif defined(__arm__)
+    return EM_ARM;
+#elif defined(__riscv)
+    return EM_RISCV;
+#else
+    return EM_NONE;
+#endif
+}
+
+// The file holds exactly these bytes: what reached the disk is what was verified.
+Result<void> read_back(const std::filesystem::path& path, std::string_view expected) {
+    support::FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+    if (file.get() < 0) return os_failure(errno);
+    std::array<char, 1 << 16> buffer{};
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return os_failure(errno);
+        }
+        if (got == 0) break;
+        const auto size = static_cast<std::size_t>(got);
+        if (size > expected.size() || std::memcmp(buffer.data(), expected.data(), size) != 0)
+            return fail(std::string(not_installed) + "the written file differs from the package.");
+        expected.remove_prefix(size);
+    }
+    if (!expected.empty()) return fail(std::string(not_installed) + "the written file is shorter than the package.");
+    return {};
+}
+
+Result<void> fill(const support::FileDescriptor& file, std::string_view package, mode_t mode) {
+    // The creation mode is reduced by the umask; take the old file's exactly.
+    if (::fchmod(file.get(), mode) != 0) return os_failure(errno);
+    if (auto written = support::write_all(file.get(), package); !written)
+        return fail(not_installed + written.error() + ".");
+    if (::fsync(file.get()) != 0) return os_failure(errno);
+    return {};
+}
+
+}  // namespace
+
+bool is_program_for_this_system(std::string_view bytes) {
+    // Both header forms start alike up to e_machine, which is all that is read.
+    if (bytes.size() < sizeof(Elf32_Ehdr)) return false;
+    const auto* ident = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (std::memcmp(ident, ELFMAG, SELFMAG) != 0 || ident[EI_CLASS] != own_class || ident[EI_DATA] != own_data)
+        return false;
+    Elf32_Ehdr head{};
+    std::memcpy(&head, bytes.data(), sizeof(head));
+    return (head.e_type == ET_EXEC || head.e_type == ET_DYN) && head.e_machine == own_machine();
+}
+
+Result<void> install_executable(std::string_view package, const std::filesystem::path& executable) {
+    if (!is_program_for_this_system(package))
+        return fail(std::string(not_installed) + "the package is not a program for this system.");
+
+    std::error_code error;
+    std::filesystem::path target = executable;
+    if (std::filesystem::is_symlink(target, error)) {
+        target = std::filesystem::canonical(executable, error);
+        if (error) return os_failure(error.value());
+    }
+    mode_t mode = 0755;
+    if (struct stat info {}; ::stat(target.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) return fail(std::string(not_installed) + target.string() + " is not a file.");
+        mode = info.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return os_failure(errno);
+    }
+
+    std::string name = (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();
+    support::FileDescriptor file{::mkostemp(name.data(), O_CLOEXEC)};
+    if (file.get() < 0) return os_failure(errno);
+    const std::filesystem::path temporary(name);
+
+    auto done = fill(file, package, mode);
+    if (done && file.close() != 0) done = os_failure(errno);
+    if (done) done = read_back(temporary, package);
+    if (done && ::rename(temporary.c_str(), target.c_str()) != 0) done = os_failure(errno);
+    if (!done) {
+        ::unlink(temporary.c_str());
+        return done;
+    }
+    // The rename is durable once the folder is on disk too; a failure here changes nothing.
+    if (support::FileDescriptor folder{::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        folder.get() >= 0)
+        (void)::fsync(folder.get());
+    return {};
+}
+
+}  // namespace updater

@@ -1,0 +1,48 @@
+#include "updater/update_commands.hpp"
+
+#include "app/publish.hpp"
+#include "updater/feed.hpp"
+#include "updater/install.hpp"
+
+#include <string>
+
+namespace updater {
+
+Result<std::optional<Update>> fetch_update(const db::Database& database, const Settings& settings,
+                                           PendingUpdate& pending) {
+    auto stored = database.settings();
+    if (!stored) return fail(stored.error());
+    auto found = check_for_update(settings, stored->update_channel);
+    if (!found) return fail(found.error());
+    pending.replace(Pending{*found, std::nullopt});
+    return found;
+}
+
+Result<void> download_update(const Settings& settings, PendingUpdate& pending, const EventSink& events) {
+    auto update = pending.take_update();
+    if (!update) return fail("There is no update to download.");
+    auto package = download_package(settings, *update, events);
+    // A package that fails its signature is neither kept nor installed.
+    Result<void> outcome = package ? verify_package(settings, *update, *package) : fail(package.error());
+    std::optional<std::string> verified;
+    if (outcome) verified = std::move(*package);
+    pending.replace(Pending{std::move(*update), std::move(verified)});
+    return outcome;
+}
+
+Result<void> install_update(const Settings& settings, PendingUpdate& pending) {
+    auto taken = pending.take();
+    if (!taken.update || !taken.package) return fail("There is no downloaded update to install.");
+    return install_executable(*taken.package, settings.executable);
+}
+
+Result<model::DashboardState> set_update_channel(desktop::App& app, const app::Core& core, PendingUpdate& pending,
+                                                 model::UpdateChannel channel) {
+    const std::string text(model::to_text(channel));
+    if (auto stored = core.database.put_setting("update_channel", text); !stored) return fail(stored.error());
+    core.telemetry.capture("setting_changed", {{"setting", "update_channel"}, {"value", text}});
+    pending.clear();
+    return app::publish_state(app, core);
+}
+
+}  // namespace updater
