@@ -152,6 +152,7 @@ protected:
     }
 
     void start_panel(XfcePanel::Look look) {
+        panel_size_ = look.size;
         panel_ = std::make_unique<XfcePanel>(peer_.get(), environment_, look, home_ / "panel.stderr");
         ASSERT_EQ(panel_->failure(), "");
         ASSERT_TRUE(wait_until([&] { return registered_items().has_value(); })) << panel_log();
@@ -189,7 +190,7 @@ protected:
     }
 
     desktop::Image panel_strip() {
-        auto strip = capture_screen(xvfb_.display(), 0, 0, Xvfb::width, XfcePanel::height);
+        auto strip = capture_screen(xvfb_.display(), 0, 0, Xvfb::width, panel_size_);
         return strip ? *strip : desktop::Image{};
     }
 
@@ -245,6 +246,7 @@ protected:
     std::map<std::string, std::string> environment_;
     std::unique_ptr<XClient> x_;
     std::unique_ptr<XfcePanel> panel_;
+    int panel_size_ = 0;
     std::unique_ptr<AppProcess> app_;
 };
 
@@ -252,12 +254,17 @@ class TrayPanel : public TraySession, public ::testing::WithParamInterface<XfceP
 
 }  // namespace
 
-void PrintTo(const XfcePanel::Look& look, std::ostream* out) { *out << (look.dark_mode ? "dark panel" : "light panel"); }
+void PrintTo(const XfcePanel::Look& look, std::ostream* out) {
+    *out << (look.dark_mode ? "dark" : "light") << " panel of " << look.size << " px";
+    if (look.icon_size > 0) *out << ", icons of " << look.icon_size << " px";
+    if (look.square_icons) *out << " in square cells";
+}
 
 namespace {
 
 TEST_P(TrayPanel, ShowsTheRemainingPercentWithTheIcon) {
-    const std::string look = GetParam().dark_mode ? "dark" : "light";
+    const std::string look = std::string(GetParam().dark_mode ? "dark" : "light") +
+                             (GetParam().square_icons ? "_default" : "");
     store_reading(home_ / "data");
     start_panel(GetParam());
     start_app();
@@ -272,7 +279,7 @@ TEST_P(TrayPanel, ShowsTheRemainingPercentWithTheIcon) {
     ASSERT_FALSE(titled.empty()) << "the tray shows nothing";
     // The panel fits an item's pixmap into a square of its icon size.
     EXPECT_NEAR(titled.width(), titled.height(), 3) << titled.width() << " x " << titled.height();
-    EXPECT_GE(titled.height(), XfcePanel::height / 2) << "the icon keeps the panel's icon size";
+    EXPECT_GE(titled.height(), 14) << "the icon keeps the panel's icon size";
     EXPECT_GT(logo_pixels(strip, titled), 4) << "the provider's logo above the title";
     EXPECT_GT(readable_text(strip, titled), 20) << "the title under the logo, readable on the panel";
 
@@ -287,8 +294,15 @@ TEST_P(TrayPanel, ShowsTheRemainingPercentWithTheIcon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, TrayPanel,
-                         ::testing::Values(XfcePanel::Look{.dark_mode = false}, XfcePanel::Look{.dark_mode = true}),
-                         [](const auto& look) { return std::string(look.param.dark_mode ? "Dark" : "Light"); });
+                         ::testing::Values(XfcePanel::Look{.dark_mode = false},
+                                           XfcePanel::Look{.dark_mode = true},
+                                           // Debian's default panel: small icons in square cells.
+                                           XfcePanel::Look{.dark_mode = true, .size = 26, .icon_size = 16,
+                                                           .square_icons = true}),
+                         [](const auto& look) {
+                             return std::string(look.param.dark_mode ? "Dark" : "Light") +
+                                    (look.param.square_icons ? "Default" : "");
+                         });
 
 TEST_F(TraySession, HidingTakesTheItemOffThePanelAndShowingBringsItBack) {
     start_panel({});

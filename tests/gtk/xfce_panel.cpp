@@ -26,14 +26,19 @@ std::string panel_channel(const XfcePanel::Look& look) {
       <property name="length" type="uint" value="100"/>
       <property name="position-locked" type="bool" value="true"/>
       <property name="size" type="uint" value=")" +
-           std::to_string(XfcePanel::height) + R"("/>
+           std::to_string(look.size) + R"("/>
+      <property name="icon-size" type="uint" value=")" +
+           std::to_string(look.icon_size) + R"("/>
       <property name="plugin-ids" type="array">
         <value type="int" value="1"/>
       </property>
     </property>
   </property>
   <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="systray"/>
+    <property name="plugin-1" type="string" value="systray">
+      <property name="square-icons" type="bool" value=")" +
+           (look.square_icons ? "true" : "false") + R"("/>
+    </property>
   </property>
 </channel>
 )";

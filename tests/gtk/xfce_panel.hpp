@@ -16,6 +16,9 @@ class XfcePanel {
 public:
     struct Look {
         bool dark_mode = false;  // the panel's "Dark mode": the theme's dark variant
+        int size = 32;           // the panel's height
+        int icon_size = 0;       // 0: fitted to the panel's size
+        bool square_icons = false;
     };
 
     // `environment` is the session's: display, bus, home and XDG folders; the
@@ -29,8 +32,6 @@ public:
 
     // Empty once it runs; otherwise why it does not.
     const std::string& failure() const { return failure_; }
-
-    static constexpr int height = 32;
 
 private:
     GSubprocess* process_ = nullptr;
