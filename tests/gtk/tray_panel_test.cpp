@@ -207,11 +207,11 @@ protected:
         return drawn_part(strip);
     }
 
-    // The item's title as hosts read it.
-    std::string item_title() {
+    // A text property of the item as hosts read it ("Title", "Id").
+    std::string item_text(const char* property) {
         const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(app_->pid()) + "-1";
-        auto title = sni_test::property(peer_.get(), name, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Title");
-        return title ? g_variant_get_string(title.get(), nullptr) : "";
+        auto value = sni_test::property(peer_.get(), name, "/StatusNotifierItem", "org.kde.StatusNotifierItem", property);
+        return value ? g_variant_get_string(value.get(), nullptr) : "";
     }
 
     void keep_screenshot(const desktop::Image& strip, const std::string& name) {
@@ -271,7 +271,7 @@ TEST_P(TrayPanel, ShowsTheRemainingPercentWithTheIcon) {
     ASSERT_TRUE(wait_until([&] { return app_listed(); })) << app_->stderr_text() << panel_log();
 
     // The start-up refresh publishes the stored reading: "29%" under the logo.
-    ASSERT_TRUE(wait_until([&] { return item_title() == "29%"; })) << app_->stderr_text();
+    ASSERT_TRUE(wait_until([&] { return item_text("Title") == "29%"; })) << app_->stderr_text();
     desktop::Image strip;
     const auto shown = [](const Drawn& box) { return !box.empty(); };
     const Drawn titled = settled(shown, strip);
@@ -285,7 +285,7 @@ TEST_P(TrayPanel, ShowsTheRemainingPercentWithTheIcon) {
 
     // With no window to show, the title is the em dash and the icon stands alone.
     invoke("set_connection_enabled", std::string("{connectionId: '") + connection_id + "', enabled: false}");
-    ASSERT_TRUE(wait_until([&] { return item_title() == "\u2014"; })) << app_->stderr_text();
+    ASSERT_TRUE(wait_until([&] { return item_text("Title") == "\u2014"; })) << app_->stderr_text();
     const desktop::Image with_title = strip;
     const Drawn plain = settled([&](const Drawn& box) { return changed_below(with_title, panel_strip(), box) > 20; }, strip);
     keep_screenshot(strip, look + "_plain");
@@ -308,6 +308,7 @@ TEST_F(TraySession, HidingTakesTheItemOffThePanelAndShowingBringsItBack) {
     start_panel({});
     start_app();
     ASSERT_TRUE(wait_until([&] { return app_listed(); })) << app_->stderr_text() << panel_log();
+    EXPECT_EQ(item_text("Id"), "com.pelso.quota") << "hosts remember items by Id";
     desktop::Image strip;
     ASSERT_FALSE(settled([](const Drawn& box) { return !box.empty(); }, strip).empty());
 
