@@ -1,5 +1,7 @@
 #include "sni/fake_watcher.hpp"
 
+#include <algorithm>
+
 namespace sni_test {
 
 namespace {
@@ -28,6 +30,7 @@ FakeWatcher::FakeWatcher(const PrivateBus& bus) : bus_(bus.connect()) {
 }
 
 FakeWatcher::~FakeWatcher() {
+    for (const auto& [service, watch] : watched_) g_bus_unwatch_name(watch);
     if (owner_ != 0) g_bus_unown_name(owner_);
     if (registration_ != 0) g_dbus_connection_unregister_object(bus_.get(), registration_);
     if (introspection_ != nullptr) g_dbus_node_info_unref(introspection_);
@@ -35,10 +38,26 @@ FakeWatcher::~FakeWatcher() {
 
 void FakeWatcher::method(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
                          GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
+    auto& watcher = *static_cast<FakeWatcher*>(self);
     const gchar* service = nullptr;
     g_variant_get(parameters, "(&s)", &service);
-    static_cast<FakeWatcher*>(self)->registrations_.push_back({service, sender});
+    watcher.registrations_.push_back({service, sender});
+    auto& items = watcher.items_;
+    if (std::find(items.begin(), items.end(), service) == items.end()) items.emplace_back(service);
+    if (!watcher.watched_.contains(service)) {
+        // Items are known by their bus name: the item goes when its name does,
+        // and comes back only by registering again.
+        watcher.watched_[service] = g_bus_watch_name_on_connection(
+            watcher.bus_.get(), service, G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
+            [](GDBusConnection*, const gchar* name, gpointer data) {
+                auto& listed = static_cast<FakeWatcher*>(data)->items_;
+                listed.erase(std::remove(listed.begin(), listed.end(), name), listed.end());
+            },
+            self, nullptr);
+    }
     g_dbus_method_invocation_return_value(invocation, nullptr);
 }
+
+std::vector<std::string> FakeWatcher::items() const { return items_; }
 
 }  // namespace sni_test

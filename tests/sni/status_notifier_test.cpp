@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -63,7 +65,7 @@ protected:
 
     // The item, with its name on the bus.
     StatusNotifier& start_item() {
-        auto created = StatusNotifier::create(item_bus_.get(), settings_);
+        auto created = StatusNotifier::create(item_bus_.get(), settings_, options_);
         if (!created) throw std::runtime_error(created.error());  // fails the test
         item_ = std::move(*created);
         NameWatch name(host_.get(), item_->bus_name());
@@ -80,6 +82,11 @@ protected:
     Variant item_property(const char* name) {
         return property(host_.get(), item_->bus_name(), StatusNotifier::item_path, item_interface, name);
     }
+    // Through the item's connection itself, which stays when its name goes.
+    Variant unique_property(const char* name) {
+        return property(host_.get(), g_dbus_connection_get_unique_name(item_bus_.get()), StatusNotifier::item_path,
+                        item_interface, name);
+    }
     Reply item_call(const char* method, GVariant* parameters) {
         return call(host_.get(), item_->bus_name(), StatusNotifier::item_path, item_interface, method, parameters);
     }
@@ -91,6 +98,7 @@ protected:
     Connection item_bus_;
     Connection host_;
     desktop::TraySettings settings_;
+    desktop::gtk::ItemOptions options_{.id = "com.pelso.quota", .theme_text = {}};
     std::unique_ptr<StatusNotifier> item_;
     std::unique_ptr<FakeWatcher> watcher_;
     std::vector<std::string> chosen_;
@@ -145,7 +153,7 @@ TEST_F(StatusNotifierTest, ItemPropertiesReadBack) {
     };
     for (const auto& c : std::vector<Case>{
              {"Category", "'ApplicationStatus'"},
-             {"Id", "'main-tray'"},
+             {"Id", "'com.pelso.quota'"},
              {"Title", "'42%'"},
              {"Status", "'Active'"},
              {"IconName", "''"},
@@ -215,6 +223,68 @@ TEST_F(StatusNotifierTest, SetIconReplacesThePixmapAndSignals) {
     expect_value(item_property("IconPixmap").get(), "@a(iiay) []", "no image");
 }
 
+struct Pixmap {
+    gint32 width = 0;
+    gint32 height = 0;
+    bool plain = false;  // every byte 0xff: the solid white icon as it was given
+};
+
+// The first pixmap of an a(iiay) list.
+Pixmap first_pixmap(GVariant* pixmaps) {
+    Pixmap found;
+    if (pixmaps == nullptr || g_variant_n_children(pixmaps) == 0) return found;
+    GVariant* bytes = nullptr;
+    g_variant_get_child(pixmaps, 0, "(ii@ay)", &found.width, &found.height, &bytes);
+    gsize count = 0;
+    const auto* data = static_cast<const unsigned char*>(g_variant_get_fixed_array(bytes, &count, 1));
+    found.plain = std::all_of(data, data + count, [](unsigned char byte) { return byte == 0xff; });
+    g_variant_unref(bytes);
+    return found;
+}
+
+TEST_F(StatusNotifierTest, TitleIsDrawnIntoTheIconForAHostThatShowsNoLabel) {
+    settings_.icon = desktop::TrayIcon{"claude", solid_image(16, 16)};
+    StatusNotifier& item = start_item();
+    EXPECT_TRUE(first_pixmap(item_property("IconPixmap").get()).plain) << "no host known yet";
+
+    // This test program, standing in for the watcher, is no host that shows labels.
+    FakeWatcher& watcher = start_watcher();
+    ASSERT_TRUE(run_until([&] { return !watcher.registrations().empty(); }));
+    const Pixmap titled = first_pixmap(item_property("IconPixmap").get());
+    EXPECT_FALSE(titled.plain) << "42% drawn in by the time the host looks";
+    EXPECT_EQ(titled.width, 16);
+    EXPECT_EQ(titled.height, 16);
+
+    SignalRecorder recorder(host_.get(), StatusNotifier::item_path);
+    auto new_icons = [&] {
+        return std::count_if(recorder.signals().begin(), recorder.signals().end(),
+                             [](const SignalRecorder::Signal& signal) { return signal.member == "NewIcon"; });
+    };
+    struct Case {
+        const char* title;
+        std::shared_ptr<const desktop::Image> icon;  // nullptr: set the title
+        gint32 size;
+        bool plain;
+        const char* what;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"\u2014", nullptr, 16, true, "no reading: the plain icon"},
+             {"100%", nullptr, 16, false, "a reading again"},
+             {"100%", solid_image(32, 32), 32, false, "a new icon keeps the title"},
+         }) {
+        const auto before = new_icons();
+        if (c.icon) ASSERT_TRUE(item.set_icon({"codex", c.icon}).has_value());
+        else ASSERT_TRUE(item.set_title(c.title).has_value());
+        ASSERT_TRUE(run_until([&] { return new_icons() > before; })) << c.what;
+        const Pixmap got = first_pixmap(item_property("IconPixmap").get());
+        EXPECT_EQ(got.plain, c.plain) << c.what;
+        EXPECT_EQ(got.width, c.size) << c.what;
+        EXPECT_EQ(got.height, c.size) << c.what;
+    }
+    expect_value(item_property("Title").get(), "'100%'", "the Title stays for hosts that show it");
+    expect_value(item_property("XAyatanaLabel").get(), "'100%'", "and the label");
+}
+
 TEST_F(StatusNotifierTest, SetTitleChangesTitleAndLabelAndSignalsBoth) {
     StatusNotifier& item = start_item();
     SignalRecorder recorder(host_.get(), StatusNotifier::item_path);
@@ -235,12 +305,36 @@ TEST_F(StatusNotifierTest, HiddenItemIsPassiveAndShownAgainActive) {
     ASSERT_TRUE(item.set_visible(false).has_value());
     ASSERT_TRUE(run_until([&] { return recorder.find("NewStatus") != nullptr; }));
     expect_value(recorder.find("NewStatus")->parameters.get(), "('Passive',)", "NewStatus");
-    expect_value(item_property("Status").get(), "'Passive'", "Status when hidden");
+    expect_value(unique_property("Status").get(), "'Passive'", "Status when hidden");
 
     ASSERT_TRUE(item.set_visible(true).has_value());
     ASSERT_TRUE(run_until([&] { return recorder.signals().size() == 2; }));
     expect_value(recorder.signals()[1].parameters.get(), "('Active',)", "NewStatus");
     expect_value(item_property("Status").get(), "'Active'", "Status when shown");
+}
+
+TEST_F(StatusNotifierTest, HidingTakesTheItemOffTheWatchersListAndShowingPutsItBack) {
+    FakeWatcher& first = start_watcher();
+    StatusNotifier& item = start_item();
+    const std::vector<std::string> listed = {item.bus_name()};
+    ASSERT_TRUE(run_until([&] { return first.items() == listed; }));
+
+    NameWatch name(host_.get(), item.bus_name());
+    ASSERT_TRUE(run_until([&] { return name.present(); }));
+    ASSERT_TRUE(item.set_visible(false).has_value());
+    ASSERT_TRUE(run_until([&] { return first.items().empty() && !name.present(); }));
+
+    // A watcher that starts while the item is hidden never hears of it.
+    watcher_.reset();
+    FakeWatcher& second = start_watcher();
+    run_until([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_TRUE(second.registrations().empty());
+
+    ASSERT_TRUE(item.set_visible(true).has_value());
+    ASSERT_TRUE(run_until([&] { return second.items() == listed; }));
+    EXPECT_TRUE(name.present());
+    EXPECT_EQ(second.registrations().size(), 1u);
+    expect_value(item_property("Status").get(), "'Active'", "Status when shown again");
 }
 
 TEST_F(StatusNotifierTest, SetTooltipChangesTheToolTipAndSignals) {
@@ -261,22 +355,22 @@ TEST_F(StatusNotifierTest, TextsThatAreNotUtf8AreRefused) {
 }
 
 TEST_F(StatusNotifierTest, CreateFailsWithoutABusOrWithBadSettings) {
-    EXPECT_EQ(StatusNotifier::create(nullptr, settings_).error(), "The tray item needs a D-Bus session connection.");
+    EXPECT_EQ(StatusNotifier::create(nullptr, settings_, options_).error(), "The tray item needs a D-Bus session connection.");
 
     auto bad_title = settings_;
     bad_title.title = "\xfe";
-    EXPECT_EQ(StatusNotifier::create(item_bus_.get(), bad_title).error(), "The tray item's texts are not valid UTF-8.");
+    EXPECT_EQ(StatusNotifier::create(item_bus_.get(), bad_title, options_).error(), "The tray item's texts are not valid UTF-8.");
 
     auto bad_icon = settings_;
     auto image = std::make_shared<desktop::Image>(*solid_image(4, 4));
     image->rgba.resize(3);
     bad_icon.icon = desktop::TrayIcon{"claude", image};
-    EXPECT_EQ(StatusNotifier::create(item_bus_.get(), bad_icon).error(),
+    EXPECT_EQ(StatusNotifier::create(item_bus_.get(), bad_icon, options_).error(),
               "The tray icon's pixel data does not match its size.");
 
     // The paths are taken while one item lives on the connection.
     start_item();
-    const auto second = StatusNotifier::create(item_bus_.get(), settings_);
+    const auto second = StatusNotifier::create(item_bus_.get(), settings_, options_);
     ASSERT_FALSE(second.has_value());
     EXPECT_NE(second.error().find("Could not put the tray item on D-Bus"), std::string::npos) << second.error();
 }

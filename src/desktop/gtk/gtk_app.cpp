@@ -9,6 +9,7 @@
 #include "desktop/gtk/main_thread.hpp"
 #include "desktop/gtk/page_address.hpp"
 #include "desktop/gtk/page_reply.hpp"
+#include "desktop/gtk/panel_theme.hpp"
 #include "desktop/gtk/relaunch.hpp"
 #include "desktop/gtk/services.hpp"
 #include "desktop/gtk/web_window.hpp"
@@ -131,7 +132,7 @@ public:
         if (tray(settings.id)) return fail(fmt::format("A tray item with the id {} already exists.", settings.id));
         GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_));
         if (bus == nullptr) return fail("The tray item needs the desktop's session bus, and there is none.");
-        auto item = StatusNotifier::create(bus, settings);
+        auto item = StatusNotifier::create(bus, settings, {options_.application_id, theme_panel_text});
         if (!item) return fail(item.error());
         std::lock_guard lock(mutex_);
         trays_[settings.id] = std::make_shared<GtkTray>(main_, std::move(*item));

@@ -1,5 +1,7 @@
 #include "desktop/gtk/status_notifier.hpp"
 
+#include "desktop/gtk/host_survey.hpp"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,8 +152,7 @@ GVariant* empty_pixmaps() {
 }
 
 // The item's pixmap list: one ARGB32 image, bytes in network order (A, R, G, B).
-Result<VariantPtr> pixmaps_of(const std::optional<TrayIcon>& icon) {
-    const Image* image = icon && icon->image ? icon->image.get() : nullptr;
+Result<VariantPtr> pixmaps_of(const Image* image) {
     if (image == nullptr) return VariantPtr(g_variant_ref_sink(empty_pixmaps()));
     constexpr auto int_max = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
     const std::uint64_t bytes = std::uint64_t{image->width} * image->height * 4;
@@ -204,13 +205,21 @@ struct ItemState {
     Link* watch_link = nullptr;
     bool name_owned = false;
     bool watcher_present = false;
+    // Which look the hosts of the present watcher call for; until it is known
+    // the item does not register. Each appearance of a watcher asks anew.
+    bool surveyed = false;
+    unsigned survey_round = 0;
+    std::shared_ptr<ItemState*> alive = std::make_shared<ItemState*>(this);
+    std::function<std::optional<Rgb>(bool)> theme_text;
+    TitleLook look{.in_pixmap = false, .colours = title_colours(std::nullopt)};
 
     std::string bus_name;
     std::string id;
     std::string title;
     std::string tooltip;
     bool visible = true;
-    VariantPtr pixmaps;
+    std::shared_ptr<const Image> icon;
+    VariantPtr pixmaps;  // the icon, with the title drawn in where the look says so
     std::vector<MenuEntry> menu;
     std::uint32_t revision = 1;
     std::function<void(std::string_view)> on_menu;
@@ -221,10 +230,10 @@ struct ItemState {
     ItemState& operator=(const ItemState&) = delete;
 
     ~ItemState() {
+        *alive = nullptr;
         if (watch_link != nullptr) watch_link->state = nullptr;
-        if (owner_link != nullptr) owner_link->state = nullptr;
         if (watcher_watch != 0) g_bus_unwatch_name(watcher_watch);
-        if (name_owner != 0) g_bus_unown_name(name_owner);
+        drop_name();
         if (menu_registration != 0) g_dbus_connection_unregister_object(bus, menu_registration);
         if (item_registration != 0) g_dbus_connection_unregister_object(bus, item_registration);
         if (introspection != nullptr) g_dbus_node_info_unref(introspection);
@@ -232,6 +241,28 @@ struct ItemState {
     }
 
     const char* status() const { return visible ? "Active" : "Passive"; }
+
+    void own_name();
+    // Without its name the item is in no watcher's list, so no host shows it.
+    void drop_name() {
+        if (name_owner == 0) return;
+        owner_link->state = nullptr;
+        g_bus_unown_name(name_owner);
+        name_owner = 0;
+        owner_link = nullptr;
+        name_owned = false;
+    }
+
+    // A title that cannot be drawn leaves the plain icon.
+    Result<void> compose() {
+        const Result<std::shared_ptr<const Image>> shown =
+            look.in_pixmap ? titled_icon(icon, title, look.colours) : Result<std::shared_ptr<const Image>>(icon);
+        auto made = pixmaps_of(shown ? shown->get() : icon.get());
+        if (!made) return fail(made.error());
+        pixmaps = std::move(*made);
+        if (!shown) return fail(shown.error());
+        return {};
+    }
 
     bool known_id(gint32 menu_id) const {
         return menu_id >= 0 && static_cast<std::size_t>(menu_id) <= menu.size();
@@ -271,9 +302,10 @@ void registered(GObject* source, GAsyncResult* result, gpointer) {
 }
 
 // The watcher needs our name to be ours before it looks at it, and forgets us
-// when it restarts, so register at each moment both hold.
+// when it restarts, so register at each moment both hold, once the look is
+// settled so the host never shows the title twice.
 void register_when_ready(const ItemState& state) {
-    if (!state.name_owned || !state.watcher_present) return;
+    if (!state.name_owned || !state.watcher_present || !state.surveyed) return;
     g_dbus_connection_call(state.bus, watcher_name, watcher_path, watcher_interface,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", state.bus_name.c_str()),
                            nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, registered, nullptr);
@@ -293,18 +325,43 @@ void name_lost(GDBusConnection*, const gchar* name, gpointer link) {
     g_warning("The tray item does not own the bus name %s.", name);
 }
 
+void survey_done(const std::shared_ptr<ItemState*>& alive, unsigned round, const HostSurvey& survey) {
+    ItemState* state = *alive;
+    if (state == nullptr || round != state->survey_round || !state->watcher_present) return;
+    state->look = title_look(survey, state->theme_text);
+    state->surveyed = true;
+    if (auto composed = state->compose(); !composed)
+        g_warning("The tray item shows its icon without its title: %s", composed.error().c_str());
+    (void)state->emit(StatusNotifier::item_path, item_interface, "NewIcon", nullptr);
+    register_when_ready(*state);
+}
+
 void watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer link) {
     ItemState* state = static_cast<Link*>(link)->state;
     if (state == nullptr) return;
     state->watcher_present = true;
-    register_when_ready(*state);
+    state->surveyed = false;
+    const unsigned round = ++state->survey_round;
+    survey_hosts(state->bus, [alive = state->alive, round](HostSurvey survey) { survey_done(alive, round, survey); });
 }
 
 void watcher_vanished(GDBusConnection*, const gchar*, gpointer link) {
     ItemState* state = static_cast<Link*>(link)->state;
     if (state == nullptr) return;
     state->watcher_present = false;
+    state->surveyed = false;
 }
+
+}  // namespace
+
+void sni::ItemState::own_name() {
+    if (name_owner != 0) return;
+    owner_link = new Link{this};
+    name_owner = g_bus_own_name_on_connection(bus, bus_name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE, name_acquired,
+                                              name_lost, owner_link, delete_link);
+}
+
+namespace {
 
 // --- org.kde.StatusNotifierItem ----------------------------------------------
 
@@ -571,20 +628,24 @@ Result<guint> export_object(ItemState& state, const char* path, const char* inte
 
 }  // namespace
 
-Result<std::unique_ptr<StatusNotifier>> StatusNotifier::create(GDBusConnection* bus, const TraySettings& settings) {
+Result<std::unique_ptr<StatusNotifier>> StatusNotifier::create(GDBusConnection* bus, const TraySettings& settings,
+                                                               ItemOptions options) {
     if (bus == nullptr) return fail("The tray item needs a D-Bus session connection.");
-    if (!valid_utf8(settings.id) || !valid_utf8(settings.title) || !valid_utf8(settings.tooltip) ||
+    if (!valid_utf8(options.id) || !valid_utf8(settings.title) || !valid_utf8(settings.tooltip) ||
         !valid_menu(settings.menu))
         return fail("The tray item's texts are not valid UTF-8.");
-    auto pixmaps = pixmaps_of(settings.icon);
+    const std::shared_ptr<const Image> icon = settings.icon ? settings.icon->image : nullptr;
+    auto pixmaps = pixmaps_of(icon.get());
     if (!pixmaps) return std::unexpected(pixmaps.error());
 
     auto state = std::make_unique<ItemState>();
     state->bus = static_cast<GDBusConnection*>(g_object_ref(bus));
     state->bus_name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
-    state->id = settings.id;
+    state->id = std::move(options.id);
+    state->theme_text = std::move(options.theme_text);
     state->title = settings.title;
     state->tooltip = settings.tooltip;
+    state->icon = icon;
     state->pixmaps = std::move(*pixmaps);
     state->menu = settings.menu;
     state->on_menu = settings.on_menu;
@@ -600,9 +661,7 @@ Result<std::unique_ptr<StatusNotifier>> StatusNotifier::create(GDBusConnection* 
     if (!menu) return std::unexpected(menu.error());
     state->menu_registration = *menu;
 
-    state->owner_link = new Link{state.get()};
-    state->name_owner = g_bus_own_name_on_connection(state->bus, state->bus_name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
-                                                     name_acquired, name_lost, state->owner_link, delete_link);
+    state->own_name();
     state->watch_link = new Link{state.get()};
     state->watcher_watch = g_bus_watch_name_on_connection(state->bus, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                                           watcher_appeared, watcher_vanished, state->watch_link,
@@ -623,20 +682,33 @@ Result<void> StatusNotifier::set_title(std::string_view title) {
     auto announced = state_->emit(item_path, item_interface, "NewTitle", nullptr);
     auto labelled = state_->emit(item_path, item_interface, "XAyatanaNewLabel",
                                  g_variant_new("(ss)", state_->title.c_str(), state_->title.c_str()));
-    return announced ? labelled : announced;
+    if (!state_->look.in_pixmap) return announced ? labelled : announced;
+    auto composed = state_->compose();
+    auto drawn = state_->emit(item_path, item_interface, "NewIcon", nullptr);
+    for (auto* step : {&announced, &labelled, &composed})
+        if (!*step) return *step;
+    return drawn;
 }
 
 Result<void> StatusNotifier::set_icon(const TrayIcon& icon) {
-    auto pixmaps = pixmaps_of(icon);
-    if (!pixmaps) return std::unexpected(pixmaps.error());
-    state_->pixmaps = std::move(*pixmaps);
-    return state_->emit(item_path, item_interface, "NewIcon", nullptr);
+    // An image that does not fill its size is refused before it replaces the icon.
+    if (auto checked = pixmaps_of(icon.image.get()); !checked) return std::unexpected(checked.error());
+    state_->icon = icon.image;
+    auto composed = state_->compose();
+    auto announced = state_->emit(item_path, item_interface, "NewIcon", nullptr);
+    return composed ? announced : composed;
 }
 
 Result<void> StatusNotifier::set_visible(bool visible) {
     if (visible == state_->visible) return {};
     state_->visible = visible;
-    return state_->emit(item_path, item_interface, "NewStatus", g_variant_new("(s)", state_->status()));
+    // Hosts that still hold the item's unique name see it passive.
+    auto announced = state_->emit(item_path, item_interface, "NewStatus", g_variant_new("(s)", state_->status()));
+    if (visible)
+        state_->own_name();
+    else
+        state_->drop_name();
+    return announced;
 }
 
 Result<void> StatusNotifier::set_menu(const std::vector<MenuEntry>& entries) {

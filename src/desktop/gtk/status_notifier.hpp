@@ -1,12 +1,15 @@
 #pragma once
 
+#include "desktop/gtk/titled_icon.hpp"
 #include "desktop/image.hpp"
 #include "desktop/tray_settings.hpp"
 #include "support/result.hpp"
 
 #include <gio/gio.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,18 +20,26 @@ namespace sni {
 struct ItemState;
 }
 
+struct ItemOptions {
+    // The item's Id, by which hosts remember it: the application identifier.
+    std::string id;
+    // The text colour of a dark or light panel from the desktop's theme, where known.
+    std::function<std::optional<Rgb>(bool dark)> theme_text;
+};
+
 // The tray item as a StatusNotifierItem with a dbusmenu menu, exported on a
 // session bus connection and registered with the StatusNotifierWatcher
-// whenever one is on the bus. Use it only on the thread of the GLib main
+// whenever one is on the bus. Hosts that show no label get the title drawn
+// beside the icon in its pixmap. Use it only on the thread of the GLib main
 // context that was the thread's default when it was created; the settings'
-// handlers are called there.
+// handlers and `theme_text` are called there.
 class StatusNotifier {
 public:
     static constexpr const char* item_path = "/StatusNotifierItem";
     static constexpr const char* menu_path = "/StatusNotifierItem/Menu";
 
-    static Result<std::unique_ptr<StatusNotifier>> create(GDBusConnection* bus,
-                                                          const TraySettings& settings);
+    static Result<std::unique_ptr<StatusNotifier>> create(GDBusConnection* bus, const TraySettings& settings,
+                                                          ItemOptions options);
     ~StatusNotifier();
     StatusNotifier(const StatusNotifier&) = delete;
     StatusNotifier& operator=(const StatusNotifier&) = delete;
@@ -36,7 +47,8 @@ public:
     // Also the label that Ayatana hosts show beside the icon.
     Result<void> set_title(std::string_view title);
     Result<void> set_icon(const TrayIcon& icon);
-    // A hidden item stays exported with the status "Passive".
+    // A hidden item gives up its bus name, which takes it off the watcher's
+    // list; shown again it takes the name back and registers anew.
     Result<void> set_visible(bool visible);
     Result<void> set_menu(const std::vector<MenuEntry>& entries);
     Result<void> set_tooltip(std::string_view tooltip);
