@@ -206,13 +206,10 @@ public:
         window.reload_page();
     }
 
-    void pressed(WebWindow& source, double x_root, double y_root) override {
-        // A press anywhere but on a shown popover hides it.
-        for (const auto& window : live_windows()) {
-            if (!window->settings().popover || !window->is_visible()) continue;
-            if (window.get() == &source && window->contains(x_root, y_root)) continue;
-            (void)window->hide();
-        }
+    void pressed(WebWindow&) override {
+        // A press in another of the app's windows hides a shown popover.
+        for (const auto& window : live_windows())
+            if (window->settings().popover && window->is_visible()) (void)window->hide();
     }
 
     void page_message(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) override {

@@ -426,12 +426,20 @@ void WebWindow::on_pressed(GtkGestureMultiPress* gesture, gint, gdouble, gdouble
     gdk_event_get_root_coords(event, &x_root, &y_root);
     window->last_press_ = Press{gtk_gesture_single_get_current_button(single), static_cast<int>(x_root),
                                 static_cast<int>(y_root), gdk_event_get_time(event)};
-    window->host_.pressed(*window, x_root, y_root);
+    if (!window->settings_.popover) return window->host_.pressed(*window);
+    // A press outside reaches the popover through its pointer grab. It hides
+    // when the button goes up: hidden now, the grab would end and the release
+    // would reach what lies below, and a tray item would open it again.
+    if (!window->contains(x_root, y_root)) window->hide_on_release_ = true;
 }
 
 // A drag starts only from a button that is still down.
 void WebWindow::on_released(GtkGestureMultiPress*, gint, gdouble, gdouble, gpointer self) {
-    static_cast<WebWindow*>(self)->last_press_.reset();
+    auto* window = static_cast<WebWindow*>(self);
+    window->last_press_.reset();
+    if (!window->hide_on_release_) return;
+    window->hide_on_release_ = false;
+    (void)window->do_hide();
 }
 
 gboolean WebWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
@@ -444,6 +452,7 @@ gboolean WebWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
 gboolean WebWindow::on_unmap_event(GtkWidget*, GdkEvent*, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
     window->focus_armed_ = false;
+    window->hide_on_release_ = false;
     window->release_pointer();
     return FALSE;
 }

@@ -118,6 +118,7 @@ private:
     std::optional<Theme> theme_;
     bool grabbed_ = false;
     bool focus_armed_ = false;  // the popover has had the focus in this showing
+    bool hide_on_release_ = false;  // a press outside the popover came through its grab
     guint grab_retry_ = 0;
 };
 
