@@ -430,7 +430,7 @@ void WebWindow::on_pressed(GtkGestureMultiPress* gesture, gint, gdouble, gdouble
     // A press outside reaches the popover through its pointer grab. It hides
     // when the button goes up: hidden now, the grab would end and the release
     // would reach what lies below, and a tray item would open it again.
-    if (!window->contains(x_root, y_root)) window->hide_on_release_ = true;
+    window->hide_on_release_ = !window->contains(x_root, y_root);
 }
 
 // A drag starts only from a button that is still down.
