@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
+#include <string>
+#include <string_view>
 
 namespace app {
 
@@ -35,10 +37,15 @@ json::Value app_opened_properties(const std::vector<model::ProviderConnection>& 
 
 }  // namespace
 
+std::string setup_failure_message(std::string_view failure) {
+    return "Failed to setup app: error encountered during setup hook: " + std::string(failure);
+}
+
 void install_handlers(desktop::App& app) {
     // Closing the main window only hides it; the app lives on in the tray.
-    app.on_close_requested([&app](desktop::Window& window) {
-        if (window.label() != shell::main_window) return false;
+    // The popover is never closed either: the next click on the item shows it.
+    app.on_close_requested([](desktop::Window& window) {
+        if (window.label() != shell::main_window && window.label() != shell::popover_window) return false;
         (void)window.hide();
         return true;
     });
@@ -86,8 +93,16 @@ Result<void> run_setup(desktop::App& app, const SetupOptions& options) {
     app.manage(std::make_shared<updater::PendingUpdate>());
 
     if (options.build_shell) {
-        if (auto built = shell::build_windows(app); !built) return built;
-        if (auto built = shell::build_tray(app, messages::current_language(core->database)); !built) return built;
+        // The crash report is in place by now: a shell that cannot be built
+        // is reported like any crash before the process ends.
+        const auto crashed = [&](const std::string& failure) -> Result<void> {
+            if (options.install_crash_report) telemetry::report_crash(core->telemetry, setup_failure_message(failure));
+            return fail(failure);
+        };
+        if (auto built = shell::build_windows(app); !built) return crashed(built.error());
+        shell::bring_to_front(app);
+        if (auto built = shell::build_tray(app, messages::current_language(core->database)); !built)
+            return crashed(built.error());
     }
 
     const auto settings = core->database.settings().value_or(model::AppSettings{});

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace app {
 
@@ -27,7 +28,10 @@ struct SetupOptions {
 
 inline constexpr const char* database_file_name = "pelso-quota.sqlite3";
 
-// Closing "main" hides it; launching the app again shows it.
+// What the process prints, and the crash report says, when setup fails.
+std::string setup_failure_message(std::string_view failure);
+
+// Closing "main" or "popover" hides it; launching the app again shows it.
 void install_handlers(desktop::App& app);
 
 // The start-up steps that need no window: the store, the clients, telemetry

@@ -8,7 +8,8 @@ namespace {
 
 // The framework commands the page may call. The app's own commands are not
 // here: they are open to both windows.
-constexpr std::array<std::string_view, 27> allowed_commands{
+constexpr std::array<std::string_view, 28> allowed_commands{
+    "plugin:app|platform",
     "plugin:event|emit",
     "plugin:event|listen",
     "plugin:event|unlisten",

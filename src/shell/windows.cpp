@@ -43,6 +43,10 @@ Result<void> build_windows(desktop::App& app) {
     return app.build_window(popover_window_settings());
 }
 
+void bring_to_front(desktop::App& app) {
+    if (auto main = app.window(main_window)) (void)main->set_focus();
+}
+
 void toggle_popover(desktop::App& app) {
     auto popover = app.window(popover_window);
     if (!popover) return;

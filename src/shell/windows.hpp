@@ -16,6 +16,9 @@ desktop::WindowSettings popover_window_settings();
 // Builds "main", then "popover"; the first failure is returned.
 Result<void> build_windows(desktop::App& app);
 
+// Brings the app to the front at start: the main window takes the focus.
+void bring_to_front(desktop::App& app);
+
 // Hides a visible popover; otherwise places it under the tray item and shows it.
 void toggle_popover(desktop::App& app);
 

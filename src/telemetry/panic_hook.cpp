@@ -75,7 +75,11 @@ std::string panic_message(const std::exception_ptr& exception) {
 }
 
 void report_panic(const Telemetry& telemetry, const std::exception_ptr& exception) noexcept {
-    if (auto document = telemetry.payload("$exception", exception_properties(panic_message(exception))))
+    report_crash(telemetry, panic_message(exception));
+}
+
+void report_crash(const Telemetry& telemetry, const std::string& message) noexcept {
+    if (auto document = telemetry.payload("$exception", exception_properties(message)))
         telemetry.capture_blocking(*document);
 }
 

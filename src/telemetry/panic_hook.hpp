@@ -16,6 +16,8 @@ std::string panic_message(const std::exception_ptr& exception);
 // nothing when telemetry is off. This is what the terminate handler does
 // before it hands over to the previous handler.
 void report_panic(const Telemetry& telemetry, const std::exception_ptr& exception) noexcept;
+// The same report for a failure that ends the program without an exception.
+void report_crash(const Telemetry& telemetry, const std::string& message) noexcept;
 
 // Makes std::terminate report the crash with this sender first and then run
 // the handler that was installed before. Installing again only replaces the

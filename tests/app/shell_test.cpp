@@ -26,6 +26,8 @@ TEST(Shell, SetupBuildsBothWindowsAndTheTrayItem) {
     ASSERT_TRUE(fixture.desktop().window("popover"));
     EXPECT_TRUE(fixture.desktop().window("main")->is_visible());
     EXPECT_FALSE(fixture.desktop().window("popover")->is_visible());
+    // Brought to the front at start.
+    EXPECT_EQ(window_actions(fixture, "main"), (std::vector<std::string>{"focus"}));
     const auto tray = fixture.tray();
     EXPECT_EQ(tray["title"], "\u2014");
     EXPECT_EQ(tray["tooltip"], "Pelso AI Quota Tracker subscription quotas");
@@ -81,15 +83,23 @@ TEST(Shell, MenuEntriesOpenRefreshAndQuit) {
     EXPECT_EQ(fixture.desktop().exit_status(), 0);
 }
 
-TEST(Shell, ClosingMainHidesItAndReopeningShowsItAgain) {
+TEST(Shell, ClosingAWindowHidesItAndReopeningShowsMainAgain) {
     AppFixture fixture;
     auto main = fixture.desktop().window("main");
     fixture.desktop().request_close("main");
     EXPECT_FALSE(main->is_visible());
-    EXPECT_EQ(window_actions(fixture, "main"), (std::vector<std::string>{"hide"}));
+    EXPECT_EQ(window_actions(fixture, "main"), (std::vector<std::string>{"focus", "hide"}));
 
-    fixture.desktop().request_close("popover");  // not intercepted
-    EXPECT_EQ(window_actions(fixture, "popover").back(), "close");
+    // The popover is never closed: a close hides it, and the item shows it again.
+    auto popover = fixture.desktop().window("popover");
+    fixture.desktop().tray_event(event(TrayEvent::Kind::Click));
+    ASSERT_TRUE(popover->is_visible());
+    fixture.desktop().request_close("popover");
+    EXPECT_FALSE(popover->is_visible());
+    EXPECT_EQ(window_actions(fixture, "popover").back(), "hide");
+    fixture.desktop().tray_event(event(TrayEvent::Kind::Click));
+    EXPECT_TRUE(popover->is_visible());
+    fixture.desktop().tray_event(event(TrayEvent::Kind::Click));
 
     fixture.desktop().reopen();
     EXPECT_TRUE(main->is_visible());
@@ -117,4 +127,40 @@ TEST(Shell, TrayCommandsStoreReportAndPublish) {
     ASSERT_TRUE(fixture.call("hide_popover"));
     ASSERT_TRUE(fixture.call("open_main_window"));
     EXPECT_TRUE(fixture.desktop().window("main")->is_visible());
+}
+
+TEST(Shell, AShellThatCannotBeBuiltIsReportedAsACrash) {
+    struct Case {
+        const char* name;
+        std::function<void(desktop::headless::HeadlessApp&)> occupy;
+        std::string failure;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"windows", [](auto& desktop) { desktop.add_window("main", true); },
+              "a window with the label main already exists"},
+             {"tray item", [](auto& desktop) { desktop.add_tray("main-tray"); },
+              "a tray item with the id main-tray already exists"},
+         }) {
+        testing_support::TempDir dir;
+        testing_support::FakeServer server;
+        server.on("POST", "/i/v0/e/", testing_support::FakeResponse{.status = 200});
+        desktop::headless::HeadlessApp desktop({.data_dir = dir.path() / "data"}, nullptr);
+        c.occupy(desktop);
+        app::SetupOptions options = AppFixture::quiet_options();
+        options.endpoints = app_test::endpoints_at(server.base_url());
+        options.telemetry_key = "phc_key";
+        options.install_crash_report = true;
+
+        const auto setup = app::run_setup(desktop, options);
+        ASSERT_FALSE(setup) << c.name;
+        EXPECT_EQ(setup.error(), c.failure) << c.name;
+        // The report has left before run_setup returns, and it is the only event.
+        const auto sent = server.requests("/i/v0/e/");
+        ASSERT_EQ(sent.size(), 1u) << c.name;
+        const auto event = json::Value::parse(sent[0].body);
+        EXPECT_EQ(event["event"], "$exception") << c.name;
+        EXPECT_EQ(event["properties"]["$exception_list"][0]["value"], app::setup_failure_message(c.failure))
+            << c.name;
+        desktop.state<app::Core>()->runtime.shutdown(std::chrono::seconds(5));
+    }
 }

@@ -29,7 +29,7 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
 }
 
 AppProcess::AppProcess(const std::string& executable, const std::map<std::string, std::string>& environment,
-                       const std::filesystem::path& stderr_file)
+                       const std::filesystem::path& stderr_file, const std::vector<std::string>& arguments)
     : stderr_file_(stderr_file) {
     GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_SILENCE);
     std::vector<std::string> entries;
@@ -41,7 +41,10 @@ AppProcess::AppProcess(const std::string& executable, const std::map<std::string
     g_subprocess_launcher_set_stderr_file_path(launcher, stderr_file.c_str());
     g_subprocess_launcher_set_child_setup(launcher, end_with_parent, nullptr, nullptr);
     GError* error = nullptr;
-    process_ = g_subprocess_launcher_spawn(launcher, &error, executable.c_str(), nullptr);
+    std::vector<const gchar*> argv{executable.c_str()};
+    for (const auto& argument : arguments) argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    process_ = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
     g_object_unref(launcher);
     if (process_ == nullptr) {
         failure_ = std::string("the app did not start: ") + error->message;

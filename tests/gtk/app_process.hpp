@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gtk_test {
 
@@ -15,13 +16,14 @@ namespace gtk_test {
 // until `done`; `limit` only ends a hang, it is no expectation of speed.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30));
 
-// One run of the real app with an environment of the test's making. It is
-// killed when this object ends, or with the test process.
+// One run of the real app, or of a program of the test's desktop, with an
+// environment of the test's making. It is killed when this object ends, or
+// with the test process.
 class AppProcess {
 public:
     // `environment` replaces the test's own; stderr goes to `stderr_file`.
     AppProcess(const std::string& executable, const std::map<std::string, std::string>& environment,
-               const std::filesystem::path& stderr_file);
+               const std::filesystem::path& stderr_file, const std::vector<std::string>& arguments = {});
     ~AppProcess();
     AppProcess(const AppProcess&) = delete;
     AppProcess& operator=(const AppProcess&) = delete;

@@ -39,12 +39,14 @@ constexpr const char* check_script = R"JS(
   });
   if (new URLSearchParams(location.search).get("surface") === "popover") {
     await report("popover label", pelso.window.label);
+    await report("popover platform", await pelso.platform());
     await pelso.listen("test:measured", () => pelso.window.close());
     await pelso.window.setSize(440, 200);
     await report("popover sized", true);
     return;
   }
   await report("label", pelso.window.label);
+  await report("platform", await pelso.platform());
   await report("inline script ran", window.inlineRan === true);
   await report("secure", window.isSecureContext);
   await report("echo", await pelso.invoke("echo", { a: [1, "\u00fc"] }));
@@ -242,6 +244,10 @@ TEST(Bridge, GivesThePageEverythingItCalls) {
 
     EXPECT_EQ(reports["label"], "main");
     EXPECT_EQ(reports["popover label"], "popover");
+    // Xvfb has no compositor; only the main window has the window manager's title bar.
+    EXPECT_EQ(reports["platform"], json::Value::parse(R"({"os":"linux","composited":false,"systemTitleBar":true})"));
+    EXPECT_EQ(reports["popover platform"],
+              json::Value::parse(R"({"os":"linux","composited":false,"systemTitleBar":false})"));
     EXPECT_EQ(reports["inline script ran"], false) << "the page's policy header was not applied";
     EXPECT_EQ(reports["secure"], true);
     EXPECT_EQ(reports["echo"], json::Value::parse(R"({"a":[1,"ü"]})"));

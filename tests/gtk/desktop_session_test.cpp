@@ -6,18 +6,23 @@
 #include "db/database.hpp"
 #include "gtk/app_process.hpp"
 #include "gtk/page_inspector.hpp"
+#include "gtk/panel_desktop.hpp"
 #include "gtk/process_memory.hpp"
 #include "gtk/x_client.hpp"
 #include "gtk/xvfb.hpp"
 #include "notify/dunst.hpp"
+#include "json/json.hpp"
 #include "shell/messages.hpp"
 #include "sni/fake_watcher.hpp"
 #include "sni/main_loop.hpp"
 #include "sni/private_bus.hpp"
+#include "support/result.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -69,13 +74,18 @@ std::map<std::string, std::string> app_environment(const testing_support::TempDi
 
 class DesktopSession : public ::testing::Test {
 protected:
+    // The stand-in tray host; a real panel brings its own.
+    virtual bool fake_watcher() const { return true; }
+
     void SetUp() override {
         ASSERT_FALSE(xvfb_.display().empty()) << xvfb_.failure();
         ASSERT_FALSE(bus_.address().empty()) << bus_.failure();
-        watcher_ = std::make_unique<sni_test::FakeWatcher>(bus_);
         peer_ = bus_.connect();
         ASSERT_TRUE(peer_);
-        ASSERT_TRUE(wait_until([&] { return watcher_->owned(); }));
+        if (fake_watcher()) {
+            watcher_ = std::make_unique<sni_test::FakeWatcher>(bus_);
+            ASSERT_TRUE(wait_until([&] { return watcher_->owned(); }));
+        }
         x_ = std::make_unique<XClient>(xvfb_.display());
         ASSERT_TRUE(x_->connected());
         inspector_port_ = PageInspector::free_port();
@@ -103,6 +113,55 @@ protected:
             auto marker = inspector.evaluate(page, ready_marker);
             return marker && *marker == "1";
         });
+    }
+
+    // The page was loaded afresh since `mark_page` marked it, and is ready.
+    bool page_fresh(const char* page) {
+        const PageInspector inspector(inspector_port_);
+        return wait_until([&] {
+            const auto fresh = inspector.evaluate(page, std::string("String(window.testMark) + ") + ready_marker);
+            return fresh && *fresh == "undefined1";
+        });
+    }
+    bool mark_page(const char* page) {
+        const auto marked = PageInspector(inspector_port_).evaluate_once_sent(page, "window.testMark = 'set'");
+        return marked && *marked == "set";
+    }
+
+    // Runs a script of the page that ends by setting window.testDone, and
+    // returns what it left in window.testResult.
+    std::optional<json::Value> run_in_page(const char* page, const std::string& script) {
+        const PageInspector inspector(inspector_port_);
+        const auto sent = inspector.evaluate_once_sent(page, "window.testDone = false; " + script + "; 'sent'");
+        if (!sent || *sent != "sent") return std::nullopt;
+        if (!wait_until([&] {
+                const auto done = inspector.evaluate(page, "window.testDone");
+                return done && *done == "true";
+            }))
+            return std::nullopt;
+        const auto result = inspector.evaluate_once_sent(page, "JSON.stringify(window.testResult)");
+        if (!result) return std::nullopt;
+        return json::Value::parse(*result, nullptr, false);
+    }
+
+    std::optional<json::Value> platform_record(const char* page) {
+        return run_in_page(page, "window.__PELSO_INTERNALS__.platform().then((record) => {"
+                                 " window.testResult = record; window.testDone = true; })");
+    }
+
+    // Starts collecting the page's "platform:changed" events in window.platformChanges.
+    bool collect_platform_changes(const char* page) {
+        return run_in_page(page, "window.platformChanges = [];"
+                                 " window.__PELSO_INTERNALS__.listen('platform:changed',"
+                                 " (event) => window.platformChanges.push(event.payload))"
+                                 ".then(() => { window.testResult = true; window.testDone = true; })")
+            .has_value();
+    }
+    std::optional<json::Value> platform_changes(const char* page) {
+        const auto changes =
+            PageInspector(inspector_port_).evaluate_once_sent(page, "JSON.stringify(window.platformChanges)");
+        if (!changes) return std::nullopt;
+        return json::Value::parse(*changes, nullptr, false);
     }
 
     sni_test::Reply activate(const std::string& item, int x, int y) {
@@ -135,6 +194,40 @@ protected:
         g_variant_unref(children);
         g_variant_unref(root);
         return found;
+    }
+
+    // The share of a window's pixels that are pure black.
+    std::optional<double> black_share(unsigned long window) {
+        const auto capture = x_->capture(window);
+        if (!capture || capture->pixels.empty()) return std::nullopt;
+        const auto black = std::count(capture->pixels.begin(), capture->pixels.end(), 0u);
+        return static_cast<double>(black) / static_cast<double>(capture->pixels.size());
+    }
+
+    // The app up with its main page ready, its tray item known and its popover found.
+    struct Running {
+        std::unique_ptr<AppProcess> app;
+        std::string item;
+        unsigned long popover = 0;
+    };
+    Result<Running> start_app(const std::string& name) {
+        Running running{launch(name), "", 0};
+        if (!running.app->started()) return fail(running.app->failure());
+        if (!wait_for_window(main_title, true) || !page_ready(main_page))
+            return fail("the main page did not come up: " + running.app->stderr_text());
+        if (!wait_until([&] { return !watcher_->registrations().empty(); }))
+            return fail("the tray item did not register: " + running.app->stderr_text());
+        running.item = watcher_->registrations().front().sender;
+        const auto popover = wait_for_window(popover_title, false);
+        if (!popover) return fail("no popover window: " + running.app->stderr_text());
+        running.popover = *popover;
+        return running;
+    }
+
+    // Opens the popover from the item and waits for its page.
+    bool open_popover(const Running& running) {
+        return activate(running.item, 640, 0).error.empty() &&
+               wait_until([&] { return x_->viewable(running.popover); }) && page_ready(popover_page);
     }
 
     testing_support::TempDir home_;
@@ -229,6 +322,149 @@ TEST_F(DesktopSession, LivesInTheTrayAndEndsThroughItsMenu) {
     EXPECT_EQ(app->wait_exit(), 0) << app->stderr_text();
 }
 
+TEST_F(DesktopSession, ThePopoverStaysOnTheMonitorWhereverTheHostSaysTheItemIs) {
+    auto running = start_app("placement");
+    ASSERT_TRUE(running) << running.error();
+    // No panel reserves anything here: the work area is the whole 1280 x 800
+    // screen, and the popover is 440 x 480.
+    struct Case {
+        const char* name;
+        int x, y;
+        XClient::Geometry want;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"right edge", 1275, 5, {840, 0, 440, 480}},
+             {"left edge", 5, 5, {0, 0, 440, 480}},
+             {"a host that sends 0,0", 0, 0, {0, 0, 440, 480}},
+             {"bottom edge", 640, 795, {420, 320, 440, 480}},
+         }) {
+        ASSERT_EQ(activate(running->item, c.x, c.y).error, "") << c.name;
+        ASSERT_TRUE(wait_until([&] { return x_->viewable(running->popover); })) << c.name;
+        const auto placed = x_->geometry(running->popover);
+        ASSERT_TRUE(placed) << c.name;
+        EXPECT_EQ(placed->x, c.want.x) << c.name;
+        EXPECT_EQ(placed->y, c.want.y) << c.name;
+        EXPECT_EQ(placed->width, c.want.width) << c.name;
+        EXPECT_EQ(placed->height, c.want.height) << c.name;
+        ASSERT_EQ(activate(running->item, c.x, c.y).error, "") << c.name;
+        ASSERT_TRUE(wait_until([&] { return !x_->viewable(running->popover); })) << c.name;
+    }
+}
+
+TEST_F(DesktopSession, AClosedPopoverShowsAgainOnTheNextClick) {
+    auto running = start_app("close");
+    ASSERT_TRUE(running) << running.error();
+    const PageInspector inspector(inspector_port_);
+    // The window manager's close (Alt+F4, its close button), then the page's own.
+    const std::vector<std::pair<const char*, std::function<void()>>> closes{
+        {"window manager", [&] { x_->request_close(running->popover); }},
+        {"page", [&] {
+             (void)inspector.evaluate_once_sent(popover_page, "window.__PELSO_INTERNALS__.window.close(), 'asked'");
+         }},
+    };
+    for (const auto& [name, close] : closes) {
+        ASSERT_TRUE(open_popover(*running)) << name;
+        close();
+        ASSERT_TRUE(wait_until([&] { return !x_->viewable(running->popover); })) << name;
+        ASSERT_EQ(activate(running->item, 640, 0).error, "") << name;
+        EXPECT_TRUE(wait_until([&] { return x_->viewable(running->popover); }))
+            << name << " " << running->app->stderr_text();
+        EXPECT_EQ(x_->find(popover_title), running->popover) << name << ": the same window, not a new one";
+        ASSERT_EQ(activate(running->item, 640, 0).error, "") << name;
+        ASSERT_TRUE(wait_until([&] { return !x_->viewable(running->popover); })) << name;
+    }
+    EXPECT_TRUE(running->app->running());
+}
+
+TEST_F(DesktopSession, WithoutACompositorThePopoverIsOpaqueAndThePagesHearWhenThatChanges) {
+    auto running = start_app("compositing");
+    ASSERT_TRUE(running) << running.error();
+    ASSERT_TRUE(open_popover(*running)) << running->app->stderr_text();
+    const auto placed = x_->geometry(running->popover);
+
+    // Xvfb composites nothing: an alpha window would show black where the page is clear.
+    const auto opaque = [&](unsigned long window) {
+        return wait_until([&] {
+            const auto share = black_share(window);
+            return share && *share < 0.05;
+        }, std::chrono::seconds(5));
+    };
+    EXPECT_TRUE(opaque(running->popover)) << "black share " << black_share(running->popover).value_or(-1);
+
+    const auto record = [](bool composited, bool title_bar) {
+        return json::Value{{"os", "linux"}, {"composited", composited}, {"systemTitleBar", title_bar}};
+    };
+    EXPECT_EQ(platform_record(main_page), record(false, true));
+    EXPECT_EQ(platform_record(popover_page), record(false, false));
+
+    // A compositing manager comes, then goes: each page hears of its own window.
+    ASSERT_TRUE(collect_platform_changes(main_page));
+    ASSERT_TRUE(collect_platform_changes(popover_page));
+    x_->claim_compositing(true);
+    EXPECT_TRUE(wait_until([&] { return platform_changes(main_page) == json::Value::array({record(true, true)}); }))
+        << platform_changes(main_page).value_or(nullptr).dump();
+    EXPECT_TRUE(wait_until(
+        [&] { return platform_changes(popover_page) == json::Value::array({record(true, false)}); }))
+        << platform_changes(popover_page).value_or(nullptr).dump();
+    EXPECT_EQ(platform_record(main_page), record(true, true));
+
+    x_->claim_compositing(false);
+    EXPECT_TRUE(wait_until([&] {
+        return platform_changes(main_page) == json::Value::array({record(true, true), record(false, true)});
+    })) << platform_changes(main_page).value_or(nullptr).dump();
+    // The popover's window was made again with the opaque visual, where it was, still shown.
+    const auto remade = wait_for_window(popover_title, true);
+    ASSERT_TRUE(remade);
+    EXPECT_TRUE(opaque(*remade)) << "black share " << black_share(*remade).value_or(-1);
+    const auto again = x_->geometry(*remade);
+    ASSERT_TRUE(placed && again);
+    EXPECT_EQ(again->x, placed->x);
+    EXPECT_EQ(again->y, placed->y);
+    EXPECT_TRUE(running->app->running());
+}
+
+TEST_F(DesktopSession, AKilledWebProcessBringsBothPagesBack) {
+    auto running = start_app("web-process");
+    ASSERT_TRUE(running) << running.error();
+    ASSERT_TRUE(open_popover(*running)) << running->app->stderr_text();
+    ASSERT_TRUE(mark_page(main_page));
+    ASSERT_TRUE(mark_page(popover_page));
+
+    const auto web_processes = [&] {
+        std::vector<int> found;
+        for (const auto& process : memory_of_tree(running->app->pid()))
+            if (process.name.starts_with("WebKitWebProces")) found.push_back(process.pid);
+        return found;
+    };
+    const auto killed = web_processes();
+    ASSERT_EQ(killed.size(), 1u) << "both views share one web process";
+    ASSERT_EQ(kill(killed.front(), SIGKILL), 0);
+
+    EXPECT_TRUE(page_fresh(main_page)) << running->app->stderr_text();
+    EXPECT_TRUE(page_fresh(popover_page)) << running->app->stderr_text();
+    const auto now = web_processes();
+    EXPECT_EQ(now.size(), 1u) << "the views still share one web process";
+    EXPECT_NE(now, killed);
+
+    // Events reach the new page: a refresh from the menu publishes the state.
+    const auto listening = run_in_page(main_page, "window.updates = 0;"
+                                                  " window.__PELSO_INTERNALS__.listen('quota:updated',"
+                                                  " () => window.updates++)"
+                                                  ".then(() => { window.testResult = true; window.testDone = true; })");
+    ASSERT_TRUE(listening);
+    const auto refresh = menu_id(running->item, messages::t("en-US", "Tray.RefreshAll"));
+    ASSERT_TRUE(refresh);
+    const auto clicked = sni_test::call(peer_.get(), running->item, menu_path, "com.canonical.dbusmenu", "Event",
+                                        g_variant_new("(isvu)", *refresh, "clicked", g_variant_new_int32(0), 0u));
+    ASSERT_EQ(clicked.error, "");
+    const PageInspector inspector(inspector_port_);
+    EXPECT_TRUE(wait_until([&] {
+        const auto updates = inspector.evaluate(main_page, "String(window.updates)");
+        return updates && *updates == "1";
+    }));
+    EXPECT_TRUE(running->app->running());
+}
+
 TEST_F(DesktopSession, RelaunchesInPlaceWhenThePageAsks) {
     auto app = launch("relaunch");
     ASSERT_TRUE(app->started()) << app->failure();
@@ -297,6 +533,93 @@ TEST_F(DesktopSession, NotificationsGoToTheDesktopsService) {
                                    {"Pelso AI Quota Tracker", "Codex alerts are on",
                                     "Pelso AI Quota Tracker will notify you here about Codex · Ann."}}));
 }
+
+// A real panel's tray item, clicked as a hand clicks it.
+struct PanelCase {
+    const char* name;
+    PanelDesktop::Edge edge;
+    bool window_manager;
+};
+
+void PrintTo(const PanelCase& c, std::ostream* out) { *out << c.name; }
+
+class PanelSession : public DesktopSession, public ::testing::WithParamInterface<PanelCase> {
+protected:
+    bool fake_watcher() const override { return false; }
+
+    bool has_owner(const char* name) {
+        const auto reply = sni_test::call(peer_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                          "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name));
+        gboolean owned = FALSE;
+        if (reply.value) g_variant_get(reply.value.get(), "(b)", &owned);
+        return owned != FALSE;
+    }
+
+    // The tray's socket in the panel once it holds our icon: it is the
+    // panel's only plugin with a window, at its right end.
+    std::optional<XClient::Geometry> tray_icon(unsigned long panel) {
+        for (const auto child : x_->children(panel)) {
+            const auto at = x_->geometry(child);
+            if (at && at->width >= 16 && at->x + at->width <= Xvfb::width) return at;
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_P(PanelSession, AClickOnTheItemOpensThePopoverOffThePanelAndASecondClickHidesIt) {
+    const auto& c = GetParam();
+    const PanelDesktop desktop(environment_, home_ / "desktop", c.edge, c.window_manager);
+    ASSERT_EQ(desktop.failure(), "");
+    ASSERT_TRUE(wait_until([&] { return has_owner("org.kde.StatusNotifierWatcher"); })) << desktop.logs();
+    const auto panel = wait_for_window("xfce4-panel", true);
+    ASSERT_TRUE(panel) << desktop.logs();
+    if (c.window_manager) {
+        // Settled once the window manager has taken the panel's strut out of the work area.
+        ASSERT_TRUE(wait_until([&] {
+            const auto area = x_->work_area();
+            return area && area->height < Xvfb::height;
+        })) << desktop.logs();
+    }
+
+    auto app = launch(c.name);
+    ASSERT_TRUE(app->started()) << app->failure();
+    ASSERT_TRUE(wait_for_window(main_title, true)) << app->stderr_text();
+    const auto popover = wait_for_window(popover_title, false);
+    ASSERT_TRUE(popover);
+    std::optional<XClient::Geometry> icon;
+    ASSERT_TRUE(wait_until([&] { return (icon = tray_icon(*panel)).has_value(); }))
+        << app->stderr_text() << desktop.logs();
+    const int x = icon->x + icon->width / 2;
+    const int y = icon->y + icon->height / 2;
+    const auto bar = x_->geometry(*panel);
+    ASSERT_TRUE(bar);
+
+    x_->click(x, y, 150ms);
+    ASSERT_TRUE(wait_until([&] { return x_->viewable(*popover); })) << app->stderr_text();
+    const auto placed = x_->geometry(*popover);
+    ASSERT_TRUE(placed);
+    if (c.edge == PanelDesktop::Edge::Top)
+        EXPECT_EQ(placed->y, bar->y + bar->height) << "right below the panel";
+    else
+        EXPECT_EQ(placed->y + placed->height, bar->y) << "right above the panel";
+    EXPECT_GE(placed->x, 0);
+    EXPECT_LE(placed->x + placed->width, Xvfb::width);
+
+    // The second click on the item hides it, and its release does not open it again.
+    x_->click(x, y, 150ms);
+    EXPECT_TRUE(wait_until([&] { return !x_->viewable(*popover); }));
+    wait_until([] { return false; }, 1000ms);
+    EXPECT_FALSE(x_->viewable(*popover));
+    EXPECT_TRUE(app->running()) << app->stderr_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealPanel, PanelSession,
+    ::testing::Values(PanelCase{"TopPanel", PanelDesktop::Edge::Top, false},
+                      PanelCase{"TopPanelWithOpenbox", PanelDesktop::Edge::Top, true},
+                      PanelCase{"BottomPanel", PanelDesktop::Edge::Bottom, false},
+                      PanelCase{"BottomPanelWithOpenbox", PanelDesktop::Edge::Bottom, true}),
+    [](const ::testing::TestParamInfo<PanelCase>& param) { return std::string(param.param.name); });
 
 TEST_F(DesktopSession, EndsWithTheSetupFailure) {
     // A data folder that cannot be made: the database cannot be opened.

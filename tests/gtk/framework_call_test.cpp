@@ -51,6 +51,7 @@ TEST(FrameworkCall, DecodesEveryCommandThePageUses) {
         EXPECT_EQ(std::get<WindowCall>(*call).action, c.action) << c.command;
     }
     EXPECT_TRUE(std::holds_alternative<RestartCall>(*read("plugin:process|restart", "{}")));
+    EXPECT_TRUE(std::holds_alternative<PlatformCall>(*read("plugin:app|platform", "{}")));
 }
 
 TEST(FrameworkCall, RefusesBadArgumentsAndCommandsItDoesNotCarryOut) {

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <thread>
 #include <vector>
 
 namespace gtk_test {
@@ -48,6 +49,43 @@ bool is_group_leader(Display* display, Window window) {
     return self;
 }
 
+std::vector<long> cardinals(Display* display, Window window, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 64, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        const auto* longs = reinterpret_cast<const long*>(data);
+        values.assign(longs, longs + count);
+    }
+    if (data != nullptr) XFree(data);
+    return values;
+}
+
+std::vector<Window> child_windows(Display* display, Window window) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> found;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return found;
+    found.assign(children, children + count);
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+std::optional<Window> find_below(Display* display, Window window, const std::string& title) {
+    for (const Window child : child_windows(display, window)) {
+        if (utf8_title(display, child) == title && !is_group_leader(display, child)) return child;
+        if (auto found = find_below(display, child, title)) return found;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 XClient::XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
@@ -60,16 +98,14 @@ XClient::~XClient() {
 }
 
 std::optional<unsigned long> XClient::find(const std::string& title) {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return std::nullopt;
-    std::optional<unsigned long> found;
-    for (unsigned int i = 0; i < count && !found; ++i)
-        if (utf8_title(display_, children[i]) == title && !is_group_leader(display_, children[i])) found = children[i];
-    if (children != nullptr) XFree(children);
-    return found;
+    return find_below(display_, DefaultRootWindow(display_), title);
+}
+
+std::vector<unsigned long> XClient::children(unsigned long window) {
+    std::vector<unsigned long> shown;
+    for (const Window child : child_windows(display_, window))
+        if (viewable(child)) shown.push_back(child);
+    return shown;
 }
 
 bool XClient::viewable(unsigned long window) {
@@ -99,9 +135,11 @@ void XClient::request_close(unsigned long window) {
     XFlush(display_);
 }
 
-void XClient::click(int x, int y) {
+void XClient::click(int x, int y, std::chrono::milliseconds hold) {
     XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(hold);
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XFlush(display_);
 }
@@ -128,6 +166,45 @@ std::optional<std::pair<std::string, std::string>> XClient::wm_class(unsigned lo
     if (hint.res_name != nullptr) XFree(hint.res_name);
     if (hint.res_class != nullptr) XFree(hint.res_class);
     return names;
+std::optional<XClient::Capture> XClient::capture(unsigned long window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return std::nullopt;
+    // From the screen, so the capture is what shows, whatever the window's own depth.
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return std::nullopt;
+    Capture capture{attributes.width, attributes.height, {}};
+    capture.pixels.reserve(static_cast<std::size_t>(capture.width) * static_cast<std::size_t>(capture.height));
+    for (int row = 0; row < capture.height; ++row)
+        for (int column = 0; column < capture.width; ++column)
+            capture.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF));
+    XDestroyImage(image);
+    return capture;
+}
+
+bool XClient::window_manager_running() {
+    return !cardinals(display_, DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK").empty();
+}
+
+std::optional<XClient::Geometry> XClient::work_area() {
+    const auto values = cardinals(display_, DefaultRootWindow(display_), "_NET_WORKAREA");
+    if (values.size() < 4) return std::nullopt;
+    return Geometry{static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+                    static_cast<int>(values[3])};
+}
+
+void XClient::claim_compositing(bool claimed) {
+    const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display_));
+    if (selection_window_ == 0)
+        selection_window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), -1, -1, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display_, XInternAtom(display_, name.c_str(), False), claimed ? selection_window_ : None,
+                       CurrentTime);
+    XFlush(display_);
 }
 
 }  // namespace gtk_test

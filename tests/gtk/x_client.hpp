@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 struct _XDisplay;
 
@@ -20,23 +23,42 @@ public:
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
 
+    // 0xRRGGBB pixels of a window as it shows, rows top to bottom.
+    struct Capture {
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> pixels;
+    };
+
     bool connected() const { return display_ != nullptr; }
 
-    // The top-level window whose title (_NET_WM_NAME) is exactly `title`.
+    // The client window whose title (_NET_WM_NAME) is exactly `title`,
+    // whether a window manager has framed it or not.
     std::optional<unsigned long> find(const std::string& title);
     bool viewable(unsigned long window);
     std::optional<Geometry> geometry(unsigned long window);  // on the screen
+    // The viewable child windows, in stacking order.
+    std::vector<unsigned long> children(unsigned long window);
     // What a window manager sends when the close button is pressed.
     void request_close(unsigned long window);
-    // A left click at a point of the screen, through the XTEST extension.
-    void click(int x, int y);
+    // A left click at a point of the screen, through the XTEST extension;
+    // `hold` is how long the button stays down, as a hand keeps it.
+    void click(int x, int y, std::chrono::milliseconds hold = std::chrono::milliseconds(0));
     // Whether the window shows more than one colour: something was painted.
     bool painted(unsigned long window);
     // The window's WM_CLASS: its instance name and its class name.
     std::optional<std::pair<std::string, std::string>> wm_class(unsigned long window);
+    std::optional<Capture> capture(unsigned long window);
+
+    // What a window manager publishes: that it runs, and the work area.
+    bool window_manager_running();
+    std::optional<Geometry> work_area();
+    // Takes or gives up the compositing manager's selection, which is how
+    // clients learn that the screen is composited.
+    void claim_compositing(bool claimed);
 
 private:
     _XDisplay* display_ = nullptr;
+    unsigned long selection_window_ = 0;
 };
 
 }  // namespace gtk_test

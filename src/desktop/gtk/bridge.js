@@ -91,6 +91,8 @@
       unlisten,
       window: currentWindow,
       relaunch: () => invoke("plugin:process|restart"),
+      // {os, composited, systemTitleBar} of this window; "platform:changed" brings changes.
+      platform: () => invoke("plugin:app|platform"),
       Channel,
       deliver,
     }),

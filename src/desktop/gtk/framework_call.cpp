@@ -101,6 +101,7 @@ Result<FrameworkCall> read_framework_call(std::string_view command, const json::
     if (command == "plugin:window|set_focus") return WindowCall{WindowAction::SetFocus};
     if (command == "plugin:window|close") return WindowCall{WindowAction::Close};
     if (command == "plugin:process|restart") return RestartCall{};
+    if (command == "plugin:app|platform") return PlatformCall{};
     return fail(fmt::format("The command {} is not available on this desktop.", command));
 }
 

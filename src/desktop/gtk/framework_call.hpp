@@ -38,9 +38,11 @@ struct WindowCall {
     WindowAction action;
 };
 struct RestartCall {};
+// What the page learns of the desktop under its window.
+struct PlatformCall {};
 
-using FrameworkCall =
-    std::variant<ListenCall, UnlistenCall, EmitCall, SetSizeCall, SetThemeCall, WindowCall, RestartCall>;
+using FrameworkCall = std::variant<ListenCall, UnlistenCall, EmitCall, SetSizeCall, SetThemeCall, WindowCall,
+                                   RestartCall, PlatformCall>;
 
 // Fails with the text the page sees for bad arguments and for framework
 // commands this desktop does not carry out.

@@ -29,6 +29,8 @@ namespace desktop::gtk {
 
 namespace {
 
+constexpr const char* platform_changed_event = "platform:changed";
+
 const char* home_folder() {
     const char* home = std::getenv("HOME");
     return home != nullptr ? home : g_get_home_dir();
@@ -67,9 +69,12 @@ public:
               return config_home(std::getenv("XDG_CONFIG_HOME"), home_folder());
           }) {
         g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
+        if (GdkScreen* screen = gdk_screen_get_default())
+            g_signal_connect(screen, "composited-changed", G_CALLBACK(on_composited_changed), this);
     }
 
     ~Impl() override {
+        if (GdkScreen* screen = gdk_screen_get_default()) g_signal_handlers_disconnect_by_data(screen, this);
         // Windows first: they hold views of the context and sit in the application.
         windows_.clear();
         all_windows_.clear();
@@ -208,13 +213,17 @@ public:
 
     void page_loading(WebWindow& window) override { listeners_.forget_window(window.label()); }
 
-    void pressed(WebWindow& source, double x_root, double y_root) override {
-        // A press anywhere but on a shown popover hides it.
-        for (const auto& window : live_windows()) {
-            if (!window->settings().popover || !window->is_visible()) continue;
-            if (window.get() == &source && window->contains(x_root, y_root)) continue;
-            (void)window->hide();
-        }
+    // Both views share the web process, so both come here; each loads its
+    // page again, which asks for the current state as at start.
+    void page_ended(WebWindow& window) override {
+        listeners_.forget_window(window.label());
+        window.reload_page();
+    }
+
+    void pressed(WebWindow&) override {
+        // A press in another of the app's windows hides a shown popover.
+        for (const auto& window : live_windows())
+            if (window->settings().popover && window->is_visible()) (void)window->hide();
     }
 
     void page_message(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) override {
@@ -271,6 +280,7 @@ private:
         relaunch();
         return json::Ordered(nullptr);
     }
+    Result<json::Ordered> carry_out(WebWindow& window, const PlatformCall&) { return window.platform_record(); }
 
     static Result<json::Ordered> nothing(const Result<void>& done) {
         if (!done) return fail(done.error());
@@ -354,6 +364,20 @@ private:
         g_object_unref(response);
         g_object_unref(stream);
         g_bytes_unref(bytes);
+    }
+
+    // --- compositing ---
+
+    static void on_composited_changed(GdkScreen*, gpointer self) { static_cast<Impl*>(self)->composited_changed(); }
+
+    void composited_changed() {
+        const auto windows = live_windows();
+        for (const auto& window : windows) window->follow_compositing();
+        // Each page hears of its own window.
+        for (const auto& window : windows)
+            if (listeners_.listening(window->label(), platform_changed_event))
+                window->evaluate(bridge::event_script(platform_changed_event,
+                                                      json::write_compact(window->platform_record())));
     }
 
     // --- the single instance ---

@@ -4,6 +4,7 @@
 #include "app/core.hpp"
 #include "app/setup.hpp"
 #include "context/context.hpp"
+#include "desktop/gtk/display_backend.hpp"
 #include "desktop/gtk/gtk_app.hpp"
 
 #include <gtk/gtk.h>
@@ -22,7 +23,10 @@ constexpr const char* no_display_text = "Pelso AI Quota Tracker needs a graphica
 constexpr auto task_grace = std::chrono::milliseconds(1500);
 
 bool has_display(int& argc, char**& argv) {
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) return false;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    if (display == nullptr && wayland_display == nullptr) return false;
+    if (prefer_x11(display, wayland_display, std::getenv("GDK_BACKEND"))) gdk_set_allowed_backends("x11");
     return gtk_init_check(&argc, &argv) != FALSE;
 }
 
@@ -50,8 +54,7 @@ int run(int argc, char** argv) {
 
     const int status = desktop.run([&desktop] {
         if (auto setup = app::run_setup(desktop, app::SetupOptions{}); !setup) {
-            std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
-                         setup.error().c_str());
+            std::fprintf(stderr, "%s\n", app::setup_failure_message(setup.error()).c_str());
             desktop.exit(1);
         }
     });

@@ -1,7 +1,9 @@
 #include "desktop/gtk/web_window.hpp"
 
 #include "desktop/gtk/bridge_protocol.hpp"
+#include "desktop/gtk/monitor_area.hpp"
 #include "desktop/gtk/page_address.hpp"
+#include "desktop/popover_placement.hpp"
 
 #include <gdk/gdkx.h>
 
@@ -31,6 +33,12 @@ WebKitSettings* page_settings() {
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 #endif
     return settings;
+}
+
+// Only a compositor draws what lies behind a window: without one the
+// transparent parts of an alpha window come out black.
+GdkVisual* alpha_visual(GdkScreen* screen) {
+    return gdk_screen_is_composited(screen) != FALSE ? gdk_screen_get_rgba_visual(screen) : nullptr;
 }
 
 }  // namespace
@@ -75,13 +83,6 @@ Result<void> WebWindow::build(WebKitWebContext* context, WebKitWebView* related)
     if (GtkApplication* application = host_.application()) gtk_window_set_application(window_, application);
 
     const bool popover = settings_.popover;
-    if (settings_.transparent || popover) {
-        // Where the screen has no alpha channel the window stays opaque.
-        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(widget))) {
-            gtk_widget_set_visual(widget, visual);
-            gtk_widget_set_app_paintable(widget, TRUE);
-        }
-    }
     gtk_window_set_decorated(window_, settings_.decorated && !popover);
     gtk_window_set_keep_above(window_, settings_.always_on_top || popover);
     gtk_window_set_skip_taskbar_hint(window_, settings_.skip_taskbar || popover);
@@ -101,10 +102,7 @@ Result<void> WebWindow::build(WebKitWebContext* context, WebKitWebView* related)
         g_object_unref(settings);
     }
     view_ = WEBKIT_WEB_VIEW(view);
-    if (settings_.transparent || popover) {
-        const GdkRGBA clear{0, 0, 0, 0};
-        webkit_web_view_set_background_color(view_, &clear);
-    }
+    choose_visual();
     gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view_));
     gtk_window_set_default_size(window_, settings_.width, settings_.height);
     if (settings_.resizable)
@@ -120,6 +118,59 @@ Result<void> WebWindow::build(WebKitWebContext* context, WebKitWebView* related)
     if (settings_.visible) gtk_widget_show(widget);
     visible_ = gtk_widget_get_visible(widget) != FALSE;
     return {};
+}
+
+bool WebWindow::see_through() const { return settings_.transparent || settings_.popover; }
+
+void WebWindow::choose_visual() {
+    if (!see_through()) return;
+    GtkWidget* widget = GTK_WIDGET(window_);
+    GdkScreen* screen = gtk_widget_get_screen(widget);
+    GdkVisual* alpha = alpha_visual(screen);
+    gtk_widget_set_visual(widget, alpha != nullptr ? alpha : gdk_screen_get_system_visual(screen));
+    gtk_widget_set_app_paintable(widget, alpha != nullptr);
+    const GdkRGBA clear{0, 0, 0, 0};
+    const GdkRGBA opaque{1, 1, 1, 1};
+    webkit_web_view_set_background_color(view_, alpha != nullptr ? &clear : &opaque);
+}
+
+void WebWindow::follow_compositing() {
+    if (window_ == nullptr || !see_through()) return;
+    GtkWidget* widget = GTK_WIDGET(window_);
+    GdkScreen* screen = gtk_widget_get_screen(widget);
+    GdkVisual* alpha = alpha_visual(screen);
+    if (gtk_widget_get_visual(widget) == (alpha != nullptr ? alpha : gdk_screen_get_system_visual(screen))) return;
+    if (!gtk_widget_get_realized(widget)) return choose_visual();
+    // A native window keeps the visual it was made with: make it again.
+    const bool shown = gtk_widget_get_visible(widget) != FALSE;
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(window_, &x, &y);
+    if (shown) gtk_widget_hide(widget);
+    gtk_widget_unrealize(widget);
+    choose_visual();
+    gtk_widget_realize(widget);
+    (void)set_theme(theme_);
+    gtk_window_move(window_, x, y);
+    if (shown) gtk_widget_show(widget);
+}
+
+json::Ordered WebWindow::platform_record() const {
+    const bool composited =
+        window_ != nullptr && gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(window_))) != FALSE;
+    const bool title_bar = window_ != nullptr && gtk_window_get_decorated(window_) != FALSE;
+    json::Ordered record = json::Ordered::object();
+    record["os"] = "linux";
+    record["composited"] = composited;
+    record["systemTitleBar"] = title_bar;
+    return record;
+}
+
+void WebWindow::reload_page() {
+    if (window_ == nullptr) return;
+    const char* current = webkit_web_view_get_uri(view_);
+    const std::string uri = current != nullptr && is_page_uri(current) ? current : page_uri(settings_.url);
+    webkit_web_view_load_uri(view_, uri.c_str());
 }
 
 void WebWindow::apply_size_limits() {
@@ -170,6 +221,7 @@ void WebWindow::connect_signals() {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     const std::string signal = "script-message-with-reply-received::" + std::string(bridge::handler_name);
     g_signal_connect(content_, signal.c_str(), G_CALLBACK(on_message), this);
 }
@@ -276,12 +328,12 @@ Result<void> WebWindow::move_to_tray_center(const Rect& item) {
     GtkWidget* widget = GTK_WIDGET(window_);
     gtk_widget_realize(widget);
     GdkWindow* native = gtk_widget_get_window(widget);
-    GdkMonitor* monitor =
-        native != nullptr ? gdk_display_get_monitor_at_window(gdk_window_get_display(native), native) : nullptr;
-    if (monitor == nullptr) return fail("No monitor found for the window");
-
     // GTK places windows in logical pixels; the tray's rectangle is physical.
-    const int scale = std::max(1, gdk_window_get_scale_factor(native));
+    const int scale = native != nullptr ? std::max(1, gdk_window_get_scale_factor(native)) : 1;
+    const auto area = native != nullptr ? monitor_area_at(gdk_window_get_display(native), {item.x, item.y}, scale)
+                                        : std::nullopt;
+    if (!area) return fail("No monitor found for the window");
+
     int width = 0;
     int height = 0;
     if (gtk_widget_get_mapped(widget)) {
@@ -292,7 +344,7 @@ Result<void> WebWindow::move_to_tray_center(const Rect& item) {
     } else {
         gtk_window_get_size(window_, &width, &height);
     }
-    const Point at = tray_center(item, width * scale, height * scale);
+    const Point at = popover_position(item, {width * scale, height * scale}, area->monitor, area->work_area);
     gtk_window_move(window_, at.x / scale, at.y / scale);
     return {};
 }
@@ -374,12 +426,20 @@ void WebWindow::on_pressed(GtkGestureMultiPress* gesture, gint, gdouble, gdouble
     gdk_event_get_root_coords(event, &x_root, &y_root);
     window->last_press_ = Press{gtk_gesture_single_get_current_button(single), static_cast<int>(x_root),
                                 static_cast<int>(y_root), gdk_event_get_time(event)};
-    window->host_.pressed(*window, x_root, y_root);
+    if (!window->settings_.popover) return window->host_.pressed(*window);
+    // A press outside reaches the popover through its pointer grab. It hides
+    // when the button goes up: hidden now, the grab would end and the release
+    // would reach what lies below, and a tray item would open it again.
+    window->hide_on_release_ = !window->contains(x_root, y_root);
 }
 
 // A drag starts only from a button that is still down.
 void WebWindow::on_released(GtkGestureMultiPress*, gint, gdouble, gdouble, gpointer self) {
-    static_cast<WebWindow*>(self)->last_press_.reset();
+    auto* window = static_cast<WebWindow*>(self);
+    window->last_press_.reset();
+    if (!window->hide_on_release_) return;
+    window->hide_on_release_ = false;
+    (void)window->do_hide();
 }
 
 gboolean WebWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
@@ -392,6 +452,7 @@ gboolean WebWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
 gboolean WebWindow::on_unmap_event(GtkWidget*, GdkEvent*, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
     window->focus_armed_ = false;
+    window->hide_on_release_ = false;
     window->release_pointer();
     return FALSE;
 }
@@ -440,6 +501,11 @@ gboolean WebWindow::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent
 void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
     if (event == WEBKIT_LOAD_STARTED) window->host_.page_loading(*window);
+}
+
+void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    window->host_.page_ended(*window);
 }
 
 gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

@@ -5,6 +5,7 @@
 #include "desktop/positioner.hpp"
 #include "desktop/window.hpp"
 #include "desktop/window_settings.hpp"
+#include "json/json.hpp"
 #include "support/result.hpp"
 
 #include <gtk/gtk.h>
@@ -53,6 +54,14 @@ public:
     // Whether a point of the screen (logical pixels) lies on the window's frame.
     bool contains(double x_root, double y_root) const;
 
+    // The screen's compositing changed: a see-through window takes the alpha
+    // visual while it is composited and is opaque otherwise.
+    void follow_compositing();
+    // What the page learns of its window: {"os", "composited", "systemTitleBar"}.
+    json::Ordered platform_record() const;
+    // Loads the page afresh, say after its web process ended.
+    void reload_page();
+
 private:
     struct Press {
         guint button = 1;
@@ -64,6 +73,8 @@ private:
     WebWindow(WindowHost& host, WindowSettings settings);
     Result<void> build(WebKitWebContext* context, WebKitWebView* related);
     WebKitUserContentManager* make_content_manager();
+    bool see_through() const;
+    void choose_visual();
     void apply_size_limits();
     void fix_size(int width, int height);
     void connect_signals();
@@ -92,6 +103,7 @@ private:
                                      gpointer);
     static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
     static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                gpointer self);
 
@@ -106,6 +118,7 @@ private:
     std::optional<Theme> theme_;
     bool grabbed_ = false;
     bool focus_armed_ = false;  // the popover has had the focus in this showing
+    bool hide_on_release_ = false;  // a press outside the popover came through its grab
     guint grab_retry_ = 0;
 };
 

@@ -25,9 +25,10 @@ public:
     virtual void page_message(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) = 0;
     // The view starts loading a page: the old page's listeners are gone.
     virtual void page_loading(WebWindow& window) = 0;
-    // A mouse button went down while this window had the pointer (logical
-    // pixels on the screen).
-    virtual void pressed(WebWindow& window, double x_root, double y_root) = 0;
+    // The view's web process ended (crashed, killed, out of memory): its page is gone.
+    virtual void page_ended(WebWindow& window) = 0;
+    // A mouse button went down in a window that is not a popover.
+    virtual void pressed(WebWindow& window) = 0;
 };
 
 }  // namespace desktop::gtk

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "desktop/positioner.hpp"
+
+#include <gtk/gtk.h>
+
+#include <optional>
+
+namespace desktop::gtk {
+
+// A monitor and the part of it windows may use, in physical pixels.
+struct MonitorArea {
+    Rect monitor;
+    Rect work_area;
+};
+
+// The monitor holding a point of the screen (physical pixels; the nearest
+// monitor when none holds it). Its work area is GDK's, which comes from the
+// window manager; a session without one has no such record, so there the
+// panels' own struts say what they reserve.
+std::optional<MonitorArea> monitor_area_at(GdkDisplay* display, const Point& point, int scale);
+
+}  // namespace desktop::gtk

@@ -1,0 +1,23 @@
+#include "desktop/popover_placement.hpp"
+
+#include <algorithm>
+
+namespace desktop {
+
+namespace {
+
+std::int32_t clamp_start(std::int32_t start, std::int32_t length, std::int32_t area_start, std::int32_t area_length) {
+    return std::max(area_start, std::min(start, area_start + area_length - length));
+}
+
+}  // namespace
+
+Point popover_position(const Rect& item, Size window, const Rect& monitor, const std::optional<Rect>& work_area) {
+    const Rect area = work_area.value_or(monitor);
+    const bool top_half = item.y + item.height / 2 < monitor.y + monitor.height / 2;
+    const std::int32_t y = top_half ? area.y : area.y + area.height - window.height;
+    const std::int32_t x = tray_center(item, window.width, window.height).x;
+    return {clamp_start(x, window.width, area.x, area.width), clamp_start(y, window.height, area.y, area.height)};
+}
+
+}  // namespace desktop

@@ -1,0 +1,42 @@
+#include "desktop/popover_placement.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+using desktop::Point;
+using desktop::Rect;
+
+TEST(PopoverPosition, MeetsThePanelsEdgeCentredOnTheItemAndStaysInTheWorkArea) {
+    const Rect screen{0, 0, 1280, 800};
+    const desktop::Size popover{440, 480};
+    struct Case {
+        const char* name;
+        Rect item;
+        Rect monitor;
+        std::optional<Rect> work_area;
+        Point want;
+    };
+    for (const auto& c : std::vector<Case>{
+             // A 28 px top panel: the popover starts below it, not at the click.
+             {"top panel", {700, 14, 0, 0}, screen, Rect{0, 28, 1280, 772}, {480, 28}},
+             // A bottom panel: the popover ends where the panel begins.
+             {"bottom panel", {700, 786, 0, 0}, screen, Rect{0, 0, 1280, 772}, {480, 292}},
+             {"right edge", {1275, 14, 0, 0}, screen, Rect{0, 28, 1280, 772}, {840, 28}},
+             {"left edge", {24, 14, 0, 0}, screen, Rect{0, 28, 1280, 772}, {0, 28}},
+             // Some hosts give no position at all: the top left of the work area.
+             {"host sends 0,0", {0, 0, 0, 0}, screen, Rect{0, 28, 1280, 772}, {0, 28}},
+             // No work area known: the monitor's edges.
+             {"no work area", {1275, 790, 0, 0}, screen, std::nullopt, {840, 320}},
+             // An item rectangle is centred on as a whole, and its middle picks the half.
+             {"item rectangle", {600, 380, 100, 30}, screen, std::nullopt, {430, 0}},
+             {"item rectangle in the lower half", {600, 390, 100, 30}, screen, std::nullopt, {430, 320}},
+             // A second monitor right of the first: its own edges count.
+             {"second monitor", {1290, 10, 0, 0}, {1280, 0, 1920, 1080}, Rect{1280, 32, 1920, 1048}, {1280, 32}},
+             // A work area too small for the popover: its top left stays visible.
+             {"small work area", {100, 10, 0, 0}, {0, 0, 400, 300}, Rect{0, 20, 400, 280}, {0, 20}},
+         }) {
+        EXPECT_EQ(desktop::popover_position(c.item, popover, c.monitor, c.work_area), c.want) << c.name;
+    }
+}
