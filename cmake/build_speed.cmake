@@ -1,26 +1,19 @@
-# Most of a clean build is re-parsing the same heavy headers (nlohmann json,
-# fmt, GoogleTest): each target precompiles them once. ccache, when installed,
-# keeps objects across clean builds and work trees.
+# Measured here: a test source spends about a quarter of its compile time on
+# full debug info, and a precompiled header of json, fmt and GoogleTest (120 to
+# 175 MB with debug info) costs more to load than parsing them saves. So the
+# suites get line tables only (backtraces keep file and line), and ccache,
+# when installed, keeps objects across clean builds and work trees.
 option(PELSO_CCACHE "Compile through ccache when it is installed" ON)
 find_program(PELSO_CCACHE_PROGRAM ccache)
 if(PELSO_CCACHE AND PELSO_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-  # Precompiled headers carry defines and time stamps ccache must not hash.
-  set(pelso_ccache ${CMAKE_COMMAND} -E env
-      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-      ${PELSO_CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${pelso_ccache})
-  set(CMAKE_C_COMPILER_LAUNCHER ${pelso_ccache})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${PELSO_CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${PELSO_CCACHE_PROGRAM})
 endif()
 
-# pelso_precompile(<target> [TESTS]): the target's own precompiled header.
-function(pelso_precompile target)
-  set(header ${PROJECT_SOURCE_DIR}/cmake/pch/precompiled.hpp)
-  if(ARGN STREQUAL "TESTS")
-    set(header ${PROJECT_SOURCE_DIR}/cmake/pch/precompiled_tests.hpp)
+option(PELSO_TEST_FULL_DEBUG_INFO "Full debug info in the test suites (for stepping through them)" OFF)
+# pelso_test_debug_info(<target>): line tables only, unless asked otherwise.
+function(pelso_test_debug_info target)
+  if(NOT PELSO_TEST_FULL_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
   endif()
-  target_precompile_headers(${target} PRIVATE ${header})
-  # g++ 12 forgets, for headers read from a precompiled header, that they are
-  # system headers: -Warray-bounds then reports libstdc++'s own string inlines
-  # (its known false positive on operator+) as errors in our code.
-  target_compile_options(${target} PRIVATE -Wno-array-bounds)
 endfunction()
