@@ -1,6 +1,7 @@
 #include "app/commands.hpp"
 
 #include "app/connection_commands.hpp"
+#include "app/login_commands.hpp"
 #include "app/publish.hpp"
 #include "app/refresh.hpp"
 #include "model/json_forms.hpp"
@@ -76,6 +77,29 @@ Result<json::Ordered> use_reset_credit_command(const CommandContext& c) {
     return state_json(use_reset_credit(c.app, c.core, *id, *credit));
 }
 
+Result<json::Ordered> start_login_command(const CommandContext& c) {
+    auto provider = c.args.text("provider");
+    if (!provider) return fail(provider.error());
+    auto started = start_login(c.app, c.core, *provider);
+    if (!started) return fail(started.error());
+    return oauth::to_json(*started);
+}
+
+Result<json::Ordered> finish_login_command(const CommandContext& c) {
+    auto session = c.args.text("sessionId");
+    if (!session) return fail(session.error());
+    auto code = c.args.optional_text("code");
+    if (!code) return fail(code.error());
+    return state_json(finish_login(c.app, c.core, *session, *code));
+}
+
+Result<json::Ordered> cancel_login_command(const CommandContext& c) {
+    auto session = c.args.text("sessionId");
+    if (!session) return fail(session.error());
+    cancel_login(c.core, *session);
+    return json::Ordered(nullptr);
+}
+
 Result<json::Ordered> set_telemetry_enabled_command(const CommandContext& c) {
     auto enabled = c.args.flag("enabled");
     if (!enabled) return fail(enabled.error());
@@ -130,6 +154,9 @@ constexpr Command table[] = {
     {"set_telemetry_enabled", Runs::Main, set_telemetry_enabled_command},
     {"hide_popover", Runs::Main, hide_popover_command},
     {"open_main_window", Runs::Main, open_main_window_command},
+    {"start_login", Runs::Task, start_login_command},
+    {"finish_login", Runs::Task, finish_login_command},
+    {"cancel_login", Runs::Main, cancel_login_command},
 };
 
 void run(desktop::App& app, const Core& core, const Command& command, const json::Value& args,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "db/database.hpp"
+#include "oauth/login_sessions.hpp"
+#include "oauth/login_waits.hpp"
 #include "oauth/provider_api.hpp"
 #include "runtime/mutex.hpp"
 #include "runtime/runtime.hpp"
@@ -20,6 +22,8 @@ struct Core {
     oauth::ProviderApi provider;  // the provider client (20 s) and the hosts it talks to
     std::shared_ptr<runtime::Mutex> refresh_lock;
     runtime::Runtime runtime;  // tasks: task commands, loops, telemetry sends
+    oauth::LoginSessions logins;     // sign-ins in progress
+    oauth::LoginWaits login_waits;   // how sign-ins wait and poll
 };
 
 }  // namespace app

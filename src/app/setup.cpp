@@ -70,6 +70,7 @@ Result<void> run_setup(desktop::App& app, const SetupOptions& options) {
     auto core = std::make_shared<Core>(Core{*database, *data_dir, telemetry,
                                             oauth::ProviderApi{*provider_client, options.endpoints},
                                             std::make_shared<runtime::Mutex>(), runtime});
+    core->login_waits = options.login_waits;
     app.manage(core);
 
     if (options.build_shell) {

@@ -3,6 +3,7 @@
 #include "build_settings.hpp"
 #include "desktop/app.hpp"
 #include "net/endpoints.hpp"
+#include "oauth/login_waits.hpp"
 
 #include <chrono>
 #include <string>
@@ -17,6 +18,7 @@ struct SetupOptions {
     bool start_loops = true;
     bool install_crash_report = true;
     bool build_shell = true;  // the two windows and the tray item
+    oauth::LoginWaits login_waits;
 };
 
 inline constexpr const char* database_file_name = "pelso-quota.sqlite3";
