@@ -15,12 +15,13 @@ std::optional<std::string> not_blank(const std::optional<std::string>& text) {
     return std::string(trimmed);
 }
 
-Result<CheckedCode> mismatch() { return fail("The sign-in response does not match this session. Start again."); }
+constexpr std::string_view mismatch = "The sign-in response does not match this session. Start again.";
 
 }  // namespace
 
 Result<AuthorizationCode> receive_code(std::optional<callback::CallbackServer> server,
-                                       const std::optional<std::string>& pasted, std::chrono::milliseconds browser_wait) {
+                                       const std::optional<std::string>& pasted, std::chrono::milliseconds browser_wait,
+                                       std::string_view session_state) {
     if (auto code = not_blank(pasted)) return AuthorizationCode{std::move(*code), std::nullopt, true};
     if (!server) return fail("The sign-in session is invalid.");
     auto arrival = server->wait(browser_wait);
@@ -33,16 +34,13 @@ Result<AuthorizationCode> receive_code(std::optional<callback::CallbackServer> s
         return AuthorizationCode{std::move(*code), std::nullopt, true};
     }
     auto& params = std::get<callback::CallbackParams>(*arrival);
+    if (params.state != session_state) return fail(std::string(mismatch));
     if (params.error) return fail("The provider refused the sign-in: " + *params.error);
     if (!params.code) return fail("The provider returned no code.");
     return AuthorizationCode{std::move(*params.code), std::move(params.state), false};
 }
 
 Result<CheckedCode> check_code(model::Provider provider, const AuthorizationCode& received, const Pkce& pkce) {
-    // A redirect without the session's state may have been started by someone
-    // else (login CSRF), whichever provider it claims to come from.
-    if (!received.pasted && received.state != pkce.state) return mismatch();
-
     std::string_view code = received.code;
     std::string state = received.state.value_or(pkce.state);
     switch (provider) {
@@ -52,10 +50,10 @@ Result<CheckedCode> check_code(model::Provider provider, const AuthorizationCode
                 if (hash + 1 < code.size()) state = std::string(code.substr(hash + 1));
                 code = code.substr(0, hash);
             }
-            if (state != pkce.state) return mismatch();
+            if (state != pkce.state) return fail(std::string(mismatch));
             break;
         case model::Provider::GeminiCli:
-            if (received.pasted) return mismatch();  // a pasted code brings no state to check
+            if (received.pasted) return fail(std::string(mismatch));  // a pasted code brings no state to check
             break;
         default:
             break;

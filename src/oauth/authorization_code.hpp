@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace oauth {
 
@@ -19,10 +20,14 @@ struct AuthorizationCode {
 };
 
 // A pasted code when it is not blank; otherwise the browser wait on the
-// server, which may also end with a code pasted meanwhile. The server is
-// stopped when this returns.
+// server, which may also end with a code pasted meanwhile. A redirect must
+// carry the session's state, whatever else it brings: one without it may have
+// been sent by another page (login CSRF) and is refused with "The sign-in
+// response does not match this session. Start again.". The server is stopped
+// when this returns.
 Result<AuthorizationCode> receive_code(std::optional<callback::CallbackServer> server,
-                                       const std::optional<std::string>& pasted, std::chrono::milliseconds browser_wait);
+                                       const std::optional<std::string>& pasted, std::chrono::milliseconds browser_wait,
+                                       std::string_view session_state);
 
 // The code to send to the provider, and (Claude) the state to send with it.
 struct CheckedCode {
@@ -31,11 +36,10 @@ struct CheckedCode {
     bool operator==(const CheckedCode&) const = default;
 };
 
-// Every code that came through the callback must carry the session's state.
-// A pasted code keeps each provider's own rule: Claude compares the state
-// pasted after "#" (none given counts as the session's), Codex has none to
-// compare, Gemini never accepts one. Fails with "The sign-in response does
-// not match this session. Start again.".
+// The provider's own rule: Claude compares the state pasted after "#" (none
+// given counts as the session's), Codex has none to compare for a pasted
+// code, Gemini never accepts a pasted one. Fails with "The sign-in response
+// does not match this session. Start again.".
 Result<CheckedCode> check_code(model::Provider provider, const AuthorizationCode& received, const Pkce& pkce);
 
 }  // namespace oauth

@@ -80,7 +80,7 @@ Result<LoginOutcome> gemini_outcome(const ProviderApi& api, const PendingLogin& 
 Result<LoginOutcome> browser_outcome(const ProviderApi& api, PendingLogin login,
                                      const std::optional<std::string>& pasted_code, const LoginWaits& waits) {
     if (!login.pkce) return fail("The sign-in session is invalid.");
-    auto received = receive_code(std::move(login.callback), pasted_code, waits.browser_wait);
+    auto received = receive_code(std::move(login.callback), pasted_code, waits.browser_wait, login.pkce->state);
     if (!received) return std::unexpected(received.error());
     auto checked = check_code(login.provider, *received, *login.pkce);
     support::wipe(received->code);

@@ -266,8 +266,9 @@ TEST(BrowserSignIn, WhatTheBrowserBringsBackCanEndTheSignIn) {
     fixture.server.on("POST", "/token", FakeResponse{.status = 400, .body = R"({"error":"invalid_grant","error_description":"Bad code"})"});
     struct Case { const char* name; Pairs (*query)(const std::string& state); std::string want; };
     for (const auto& c : std::vector<Case>{
-             {"provider refusal", [](const std::string&) { return Pairs{{"error", "access_denied"}}; },
+             {"provider refusal", [](const std::string& s) { return Pairs{{"error", "access_denied"}, {"state", s}}; },
               "The provider refused the sign-in: access_denied"},
+             {"refusal sent by another page", [](const std::string&) { return Pairs{{"error", "access_denied"}}; }, mismatch},
              {"refusal with a description",
               [](const std::string& s) { return Pairs{{"state", s}, {"error", "access_denied"}, {"error_description", "User cancelled"}}; },
               "The provider refused the sign-in: User cancelled"},
