@@ -1,12 +1,13 @@
 #include "app/commands.hpp"
 
 #include "app/connection_commands.hpp"
+#include "app/login_commands.hpp"
 #include "app/notification_commands.hpp"
 #include "app/publish.hpp"
 #include "app/refresh.hpp"
+#include "app/shell_service_commands.hpp"
 #include "auto_ping/set_auto_ping.hpp"
 #include "codex_resets/feed.hpp"
-#include "app/shell_service_commands.hpp"
 #include "model/json_forms.hpp"
 #include "model/readers.hpp"
 #include "shell/set_language.hpp"
@@ -78,6 +79,29 @@ Result<json::Ordered> use_reset_credit_command(const CommandContext& c) {
     auto credit = c.args.text("creditId");
     if (!credit) return fail(credit.error());
     return state_json(use_reset_credit(c.app, c.core, *id, *credit));
+}
+
+Result<json::Ordered> start_login_command(const CommandContext& c) {
+    auto provider = c.args.text("provider");
+    if (!provider) return fail(provider.error());
+    auto started = start_login(c.app, c.core, *provider);
+    if (!started) return fail(started.error());
+    return oauth::to_json(*started);
+}
+
+Result<json::Ordered> finish_login_command(const CommandContext& c) {
+    auto session = c.args.text("sessionId");
+    if (!session) return fail(session.error());
+    auto code = c.args.optional_text("code");
+    if (!code) return fail(code.error());
+    return state_json(finish_login(c.app, c.core, *session, *code));
+}
+
+Result<json::Ordered> cancel_login_command(const CommandContext& c) {
+    auto session = c.args.text("sessionId");
+    if (!session) return fail(session.error());
+    cancel_login(c.core, *session);
+    return json::Ordered(nullptr);
 }
 
 Result<json::Ordered> set_telemetry_enabled_command(const CommandContext& c) {
@@ -188,6 +212,9 @@ constexpr Command table[] = {
     {"fetch_update", Runs::Task, fetch_update_command},
     {"download_update", Runs::Task, download_update_command},
     {"install_update", Runs::Main, install_update_command},
+    {"start_login", Runs::Task, start_login_command},
+    {"finish_login", Runs::Task, finish_login_command},
+    {"cancel_login", Runs::Main, cancel_login_command},
 };
 
 void run(desktop::App& app, const Core& core, const Command& command, const json::Value& args,

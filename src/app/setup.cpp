@@ -85,6 +85,7 @@ Result<void> run_setup(desktop::App& app, const SetupOptions& options) {
     auto core = std::make_shared<Core>(Core{*database, *data_dir, telemetry,
                                             oauth::ProviderApi{*provider_client, options.endpoints},
                                             std::make_shared<runtime::Mutex>(), runtime});
+    core->login_waits = options.login_waits;
     app.manage(core);
     app.manage(std::make_shared<updater::Settings>(
         updater::Settings{options.endpoints.updates, options.update_public_key, options.version,

@@ -4,6 +4,7 @@
 #include "context/context.hpp"
 #include "desktop/app.hpp"
 #include "net/endpoints.hpp"
+#include "oauth/login_waits.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -24,6 +25,7 @@ struct SetupOptions {
     std::string update_public_key{context::update_public_key()};
     // The file a self-update replaces; none: the running executable.
     std::optional<std::filesystem::path> update_executable;
+    oauth::LoginWaits login_waits;
 };
 
 inline constexpr const char* database_file_name = "pelso-quota.sqlite3";

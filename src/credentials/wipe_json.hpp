@@ -24,4 +24,11 @@ void wipe_strings(Json& document) noexcept {
     }
 }
 
+// Overwrites the values of form pairs, which carry codes, tokens and the
+// client secret.
+template <class Pairs>
+void wipe_values(Pairs& pairs) noexcept {
+    for (auto& [name, value] : pairs) support::wipe(value);
+}
+
 }  // namespace credentials

@@ -56,4 +56,10 @@ const json::Value* member(const json::Value& object, std::string_view name) {
     return found == object.end() ? nullptr : &*found;
 }
 
+std::optional<std::string> text_member(const json::Value& object, std::string_view name) {
+    const json::Value* value = member(object, name);
+    if (!value || !value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+}
+
 }  // namespace parse

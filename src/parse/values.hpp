@@ -21,4 +21,7 @@ std::optional<double> decimal(std::string_view text);
 // The member of an object, or null when the value is no object or lacks it.
 const json::Value* member(const json::Value& object, std::string_view name);
 
+// The member's text, when the member is a text.
+std::optional<std::string> text_member(const json::Value& object, std::string_view name);
+
 }  // namespace parse

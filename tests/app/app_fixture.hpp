@@ -29,7 +29,7 @@ inline net::Endpoints endpoints_at(const std::string& base) {
     net::Endpoints endpoints = net::Endpoints::from_build();
     for (std::string* url :
          {&endpoints.anthropic_auth, &endpoints.anthropic_api, &endpoints.openai_auth, &endpoints.chatgpt,
-          &endpoints.google_auth, &endpoints.google_token, &endpoints.code_assist, &endpoints.github_web,
+          &endpoints.google_auth, &endpoints.google_token, &endpoints.google_api, &endpoints.code_assist, &endpoints.github_web,
           &endpoints.github_api, &endpoints.cursor_web, &endpoints.cursor_api, &endpoints.telemetry,
           &endpoints.codex_resets, &endpoints.updates})
         *url = base;

@@ -5,6 +5,7 @@
 #include "app/commands.hpp"
 #include "app/core.hpp"
 #include "app/setup.hpp"
+#include "common/instant_pacer.hpp"
 #include "desktop/headless/headless_app.hpp"
 
 #include <condition_variable>
@@ -87,6 +88,19 @@ Result<Config> read_config(const std::string& path, Config config) {
             else if (*text == "prompt") config.desktop.notifications = NotificationMode::Prompt;
             else if (*text == "timeout") config.desktop.notifications = NotificationMode::Timeout;
             else return fail("config member \"notifications\" must be granted, denied, prompt or timeout");
+        } else if (key == "signIn") {
+            // {"instantPolls": true} lets polls and onboarding checks run without
+            // sleeping; "browserWaitMs" shortens the wait for the browser.
+            if (!value.is_object()) return fail("config member \"signIn\" must be an object");
+            for (const auto& [name, setting] : value.items()) {
+                if (name == "instantPolls" && setting.is_boolean()) {
+                    if (setting.get<bool>()) config.setup.login_waits.pacer = std::make_shared<testing_support::InstantPacer>();
+                } else if (name == "browserWaitMs" && setting.is_number_unsigned()) {
+                    config.setup.login_waits.browser_wait = std::chrono::milliseconds(setting.get<std::uint32_t>());
+                } else {
+                    return fail("config member \"signIn\" takes instantPolls (a boolean) and browserWaitMs (a number)");
+                }
+            }
         } else if (key == "loops") {
             if (!value.is_boolean()) return fail("config member \"loops\" must be a boolean");
             config.setup.start_loops = value.get<bool>();

@@ -23,11 +23,15 @@ inline oauth::ProviderApi api_for(const std::string& base_url) {
     if (!http) throw std::runtime_error(http.error());
     net::Endpoints endpoints;
     for (std::string* url : {&endpoints.anthropic_auth, &endpoints.anthropic_api, &endpoints.openai_auth,
-                             &endpoints.chatgpt, &endpoints.google_auth, &endpoints.google_token,
+                             &endpoints.chatgpt, &endpoints.google_auth, &endpoints.google_token, &endpoints.google_api,
                              &endpoints.code_assist, &endpoints.github_web, &endpoints.github_api,
                              &endpoints.cursor_web, &endpoints.cursor_api})
         *url = base_url;
     return oauth::ProviderApi{*http, endpoints};
+}
+
+inline testing_support::FakeResponse ok(std::string body) {
+    return testing_support::FakeResponse{.status = 200, .body = std::move(body)};
 }
 
 // An API whose services refuse every connection.

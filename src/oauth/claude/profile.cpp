@@ -3,10 +3,11 @@
 #include "oauth/answer_json.hpp"
 #include "oauth/claude/api_request.hpp"
 #include "oauth/claude/labels.hpp"
+#include "oauth/fallback_account.hpp"
+#include "oauth/words.hpp"
 #include "parse/values.hpp"
 #include "support/ascii_case.hpp"
 
-#include <chrono>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -45,11 +46,6 @@ std::optional<std::string> plan_of(const json::Value* organization) {
     return std::nullopt;
 }
 
-std::string now_in_milliseconds() {
-    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
-}
-
 json::Value profile_answer(const ProviderApi& api, const support::SecretText& token) {
     const auto response = api.http.send(api_get(api, "/api/oauth/profile", token));
     if (!response || !response->ok()) return nullptr;
@@ -74,7 +70,7 @@ Profile profile(const ProviderApi& api, const support::SecretText& token) {
     else if (out.identity.display_name)
         out.account = *out.identity.display_name;
     else
-        out.account = now_in_milliseconds();
+        out.account = fallback_account_key();
     return out;
 }
 

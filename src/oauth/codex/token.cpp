@@ -39,10 +39,6 @@ json::Value claims_of(const json::Value& answer, const std::string& access_token
 // Named after the real API host even when a test points requests elsewhere.
 std::string authorization_claim_name() { return std::string(build_settings::host_openai_api) + "/auth"; }
 
-void wipe_pairs(net::Pairs& pairs) {
-    for (auto& [name, value] : pairs) support::wipe(value);
-}
-
 }  // namespace
 
 Result<json::Value> post_form(const ProviderApi& api, const net::Pairs& pairs) {
@@ -97,7 +93,7 @@ Result<credentials::Credentials> renew_tokens(const ProviderApi& api, const cred
         {"scope", "openid profile email"},
     };
     auto answer = post_form(api, pairs);
-    wipe_pairs(pairs);
+    credentials::wipe_values(pairs);
     if (!answer) return std::unexpected(answer.error());
     auto outcome = interpret(*answer, current.refresh_token);
     credentials::wipe_strings(*answer);

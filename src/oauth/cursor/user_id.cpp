@@ -23,9 +23,13 @@ std::optional<std::string> user_id_from_claims(const json::Value& claims) {
     std::string_view text = sub->get_ref<const std::string&>();
     if (const auto bar = text.rfind('|'); bar != std::string_view::npos) text.remove_prefix(bar + 1);
     text = support::trim_white_space(text);
-    // The id goes into a cookie: nothing that could end or split it.
-    if (text.empty() || !std::ranges::all_of(text, id_character)) return std::nullopt;
+    if (!is_user_id(text)) return std::nullopt;
     return std::string(text);
+}
+
+bool is_user_id(std::string_view text) {
+    // The id goes into a cookie: nothing that could end or split it.
+    return !text.empty() && std::ranges::all_of(text, id_character);
 }
 
 }  // namespace oauth::cursor

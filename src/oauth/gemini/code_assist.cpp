@@ -18,6 +18,15 @@ Result<json::Value> code_assist_post(const ProviderApi& api, const support::Secr
     return parse_code_assist_response(*response);
 }
 
+Result<json::Value> code_assist_get(const ProviderApi& api, const support::SecretText& access_token,
+                                    std::string_view operation_name) {
+    auto request = net::Request::get(api.endpoints.code_assist + "/v1internal/" + std::string(operation_name));
+    request.sensitive_header("Authorization", "Bearer " + access_token.reveal()).header("User-Agent", "pelso-quota/0.2");
+    const auto response = api.http.send(request);
+    if (!response) return fail("Gemini Code Assist could not be reached.");
+    return parse_code_assist_response(*response);
+}
+
 Result<json::Value> parse_code_assist_response(const net::Response& response) {
     // An unreadable body arrives empty, which is how it is judged.
     if (response.status == 401) return fail("The Gemini login expired. Sign in again.");

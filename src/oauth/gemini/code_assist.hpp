@@ -16,6 +16,11 @@ namespace oauth::gemini {
 Result<json::Value> code_assist_post(const ProviderApi& api, const support::SecretText& access_token,
                                      std::string_view method, const json::Ordered& body);
 
+// GETs a long-running operation ("{base}/v1internal/{name}") with the access
+// token; the same failures as `code_assist_post`.
+Result<json::Value> code_assist_get(const ProviderApi& api, const support::SecretText& access_token,
+                                    std::string_view operation_name);
+
 // A Code Assist answer: 401 "The Gemini login expired. Sign in again.", any
 // other status outside 2xx the HTTP failure text with the label "Gemini Code
 // Assist", a 2xx body that is not JSON "Gemini Code Assist returned invalid

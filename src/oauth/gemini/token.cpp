@@ -14,10 +14,6 @@ namespace {
 
 constexpr std::string_view no_access_token = "Gemini returned no access token.";
 
-void wipe_pairs(net::Pairs& pairs) {
-    for (auto& [name, value] : pairs) support::wipe(value);
-}
-
 }  // namespace
 
 Result<json::Value> post_token(const ProviderApi& api, const net::Pairs& pairs) {
@@ -59,7 +55,7 @@ Result<credentials::Credentials> renew_tokens(const ProviderApi& api, const cred
         {"refresh_token", current.refresh_token->reveal()},
     };
     auto answer = post_token(api, pairs);
-    wipe_pairs(pairs);
+    credentials::wipe_values(pairs);
     if (!answer) return std::unexpected(answer.error());
     auto renewed = credentials_from(*answer, current.refresh_token, current.project_id);
     credentials::wipe_strings(*answer);

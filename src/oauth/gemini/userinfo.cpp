@@ -1,0 +1,30 @@
+#include "oauth/gemini/userinfo.hpp"
+
+#include "oauth/answer_json.hpp"
+#include "oauth/gemini/text_value.hpp"
+#include "oauth/http_failure.hpp"
+
+namespace oauth::gemini {
+
+Result<GoogleUser> user_info(const ProviderApi& api, const support::SecretText& access_token) {
+    auto request = net::Request::get(api.endpoints.google_api + "/oauth2/v2/userinfo");
+    request.sensitive_header("Authorization", "Bearer " + access_token.reveal()).header("User-Agent", "pelso-quota/0.2");
+    const auto response = api.http.send(request);
+    if (!response) return fail("Google could not load the account profile.");
+    if (!response->ok()) return fail(describe_http_failure("Google profile", response->status, response->body));
+    const auto answer = parse_answer(response->body);
+    if (!answer) return fail("Google returned an invalid account profile.");
+
+    GoogleUser out;
+    out.identity.provider_user_id = text_value(*answer, {"id", "sub"});
+    out.identity.display_name = text_value(*answer, {"email", "name"});
+    if (out.identity.provider_user_id)
+        out.account = *out.identity.provider_user_id;
+    else if (out.identity.display_name)
+        out.account = *out.identity.display_name;
+    else
+        return fail("Google returned no account identity.");
+    return out;
+}
+
+}  // namespace oauth::gemini

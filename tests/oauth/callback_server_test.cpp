@@ -1,0 +1,150 @@
+// The loopback server on real sockets. Fixed ports here are ones the test
+// itself found free, never the providers' ports.
+#include "common/loopback_client.hpp"
+#include "oauth/callback/answers.hpp"
+#include "oauth/callback/server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+#include <variant>
+
+using namespace std::chrono_literals;
+using oauth::callback::Answer;
+using oauth::callback::answer_bytes;
+using oauth::callback::CallbackParams;
+using oauth::callback::CallbackServer;
+using testing_support::http_get;
+
+namespace {
+
+CallbackServer started(std::chrono::milliseconds lifetime = oauth::callback::listener_lifetime) {
+    auto server = CallbackServer::start(0, "/callback", lifetime);
+    if (!server) throw std::runtime_error(server.error());
+    return std::move(*server);
+}
+
+std::optional<CallbackParams> params_of(const std::optional<oauth::callback::Arrival>& arrival) {
+    if (!arrival || !std::holds_alternative<CallbackParams>(*arrival)) return std::nullopt;
+    return std::get<CallbackParams>(*arrival);
+}
+
+bool nothing(const std::optional<std::string>& answer) { return !answer || answer->empty(); }
+
+}  // namespace
+
+TEST(CallbackServer, AnswersStrayRequestsAndKeepsWaitingForTheCallback) {
+    const CallbackServer server = started();
+    ASSERT_NE(server.port(), 0);
+    EXPECT_EQ(http_get(server.port(), "/favicon.ico"), answer_bytes(Answer::NotFound));
+    EXPECT_EQ(testing_support::exchange(server.port(), "POST /callback HTTP/1.1\r\nContent-Length: 0\r\n\r\n"),
+              answer_bytes(Answer::BadRequest));
+    EXPECT_FALSE(server.wait(200ms));  // nothing delivered yet
+
+    EXPECT_EQ(http_get(server.port(), "/callback?code=a+b%2Fc&state=s1"), answer_bytes(Answer::SignedIn));
+    EXPECT_EQ(params_of(server.wait(5s)), (CallbackParams{"a b/c", "s1", std::nullopt}));
+
+    // One callback per server: the port is closed after it.
+    ASSERT_TRUE(testing_support::port_frees_within(server.port(), 2000ms));
+    EXPECT_TRUE(nothing(http_get(server.port(), "/callback?code=again&state=s1")));
+}
+
+TEST(CallbackServer, AProviderErrorShowsTheCancelledPage) {
+    const CallbackServer server = started();
+    EXPECT_EQ(http_get(server.port(), "/callback?error=access_denied&error_description=Denied+by+user"),
+              answer_bytes(Answer::Cancelled));
+    EXPECT_EQ(params_of(server.wait(5s)), (CallbackParams{std::nullopt, std::nullopt, "Denied by user"}));
+}
+
+TEST(CallbackServer, ReadsOnlyTheFirst8192Bytes) {
+    const CallbackServer server = started();
+    // The state lies beyond the first read, so it never arrives.
+    const std::string target = "/callback?code=c&pad=" + std::string(9000, 'x') + "&state=s";
+    (void)http_get(server.port(), target);
+    const auto params = params_of(server.wait(5s));
+    ASSERT_TRUE(params);
+    EXPECT_EQ(params->code, "c");
+    EXPECT_EQ(params->state, std::nullopt);
+}
+
+TEST(CallbackServer, ASilentConnectionIsAnsweredAfterFiveSeconds) {
+    const CallbackServer server = started();
+    const auto began = std::chrono::steady_clock::now();
+    // Connects and sends nothing, as a browser's speculative connection does.
+    EXPECT_EQ(testing_support::exchange(server.port(), ""), answer_bytes(Answer::BadRequest));
+    EXPECT_GE(std::chrono::steady_clock::now() - began, 4900ms);
+    EXPECT_EQ(http_get(server.port(), "/callback?code=c&state=s"), answer_bytes(Answer::SignedIn));
+    EXPECT_TRUE(params_of(server.wait(5s)));
+}
+
+TEST(CallbackServer, StoppingEndsTheWaitAndFreesThePort) {
+    CallbackServer server = started();
+    const auto port = server.port();
+    auto waiting = std::async(std::launch::async, [&] { return server.wait(60s); });
+    std::this_thread::sleep_for(150ms);
+    server.stop();
+    ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(waiting.get());
+    EXPECT_TRUE(testing_support::port_frees_within(port, 2000ms));
+    // A stopped server takes no pasted code either.
+    EXPECT_FALSE(server.inbox()->send(oauth::callback::PastedCode{"late"}));
+}
+
+TEST(CallbackServer, DroppingItStopsTheListener) {
+    std::uint16_t port = 0;
+    {
+        const CallbackServer server = started();
+        port = server.port();
+    }
+    EXPECT_TRUE(testing_support::port_frees_within(port, 2000ms));
+}
+
+TEST(CallbackServer, TheWaitEndsAtItsLimitAndTheListenerAtItsLifetime) {
+    const CallbackServer server = started(/*lifetime=*/400ms);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(server.wait(150ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - began, 150ms);
+    // Once the listener ends unheard, the wait ends with it instead of running on.
+    EXPECT_FALSE(server.wait(60s));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 30s);
+    EXPECT_TRUE(testing_support::port_frees_within(server.port(), 2000ms));
+}
+
+TEST(CallbackServer, APastedCodeEndsTheWaitAndTheFirstArrivalWins) {
+    const CallbackServer server = started();
+    auto waiting = std::async(std::launch::async, [&] { return server.wait(60s); });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(server.inbox()->send(oauth::callback::PastedCode{"pasted#state"}));
+    EXPECT_FALSE(server.inbox()->send(oauth::callback::PastedCode{"second"}));
+    ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
+    const auto arrival = waiting.get();
+    ASSERT_TRUE(arrival);
+    EXPECT_EQ(std::get<oauth::callback::PastedCode>(*arrival).code, "pasted#state");
+}
+
+TEST(CallbackServer, ABusyFixedPortFailsAfterTwoSecondsOfRetries) {
+    testing_support::PortHolder other(0);
+    const auto began = std::chrono::steady_clock::now();
+    auto server = CallbackServer::start(other.port(), "/callback");
+    const auto took = std::chrono::steady_clock::now() - began;
+    ASSERT_FALSE(server);
+    EXPECT_EQ(server.error(), "Port " + std::to_string(other.port()) +
+                                  " is busy. Close the other program that uses it, then try again.");
+    EXPECT_GE(took, 1900ms);
+    EXPECT_LT(took, 10s);
+}
+
+TEST(CallbackServer, APortFreedDuringTheRetriesIsTaken) {
+    testing_support::PortHolder other(0);
+    const auto port = other.port();
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(500ms);
+        other.release();
+    });
+    auto server = CallbackServer::start(port, "/callback");
+    releaser.join();
+    ASSERT_TRUE(server) << server.error();
+    EXPECT_EQ(server->port(), port);
+    EXPECT_EQ(http_get(port, "/callback?code=c&state=s"), answer_bytes(Answer::SignedIn));
+}
