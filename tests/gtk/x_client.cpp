@@ -166,6 +166,8 @@ std::optional<std::pair<std::string, std::string>> XClient::wm_class(unsigned lo
     if (hint.res_name != nullptr) XFree(hint.res_name);
     if (hint.res_class != nullptr) XFree(hint.res_class);
     return names;
+}
+
 std::optional<XClient::Capture> XClient::capture(unsigned long window) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display_, window, &attributes) == 0 || attributes.map_state != IsViewable)
