@@ -78,7 +78,7 @@ TEST(NotificationCommands, AnswerWhatTheDesktopSays) {
              {NotificationMode::Denied, "denied", false, "Notifications are not allowed."},
              {NotificationMode::Prompt, "prompt", false, "Notifications are not allowed."},
          }) {
-        AppFixture fixture(AppFixture::quiet_options(), c.mode);
+        AppFixture fixture(AppFixture::quiet_options(), {}, c.mode);
         const auto id = fixture.add_connection(Provider::Claude, "a");
         EXPECT_EQ(fixture.call("notification_permission_state"), json::Ordered(c.state));
         EXPECT_EQ(fixture.call("request_notification_permission"), json::Ordered(c.allowed));
