@@ -145,8 +145,11 @@ TEST_F(GeminiSetup, AnEnrolmentThatNeverFinishesFails) {
     EXPECT_EQ(server.count("/v1internal/operations/slow"), 9u);  // ten answers in all
     EXPECT_EQ(pacer.sleeps(), std::vector<InstantPacer::duration>(9, 5s));
 
-    // Done without a project, or no operation to check: at once.
-    for (const char* answer : {R"({"name":"operations/x","done":true})", R"({"done":false})", R"({"name":5})"}) {
+    // Done without a project, or no operation to check (none, or a name that
+    // would leave its path): at once.
+    for (const char* answer : {R"({"name":"operations/x","done":true})", R"({"done":false})", R"({"name":5})",
+                               R"({"name":"operations/../../v1/tokens"})", R"({"name":"operations/x?alt=media"})",
+                               R"({"name":"/operations/x"})", R"({"name":"operations//x"})"}) {
         server.on("POST", "/v1internal:onboardUser", ok(answer));
         EXPECT_EQ(setup().error(), unfinished) << answer;
     }

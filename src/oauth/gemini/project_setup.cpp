@@ -5,6 +5,7 @@
 #include "oauth/gemini/text_value.hpp"
 #include "parse/values.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <initializer_list>
 #include <string_view>
@@ -39,6 +40,23 @@ std::optional<std::string> first_text(const json::Value& object, std::initialize
         if (value && value->is_string()) return value->get<std::string>();
     }
     return std::nullopt;
+}
+
+// An operation name from the answer becomes part of the request path: only
+// plain path segments ("operations/abc"), never "..", a query or a fragment.
+bool plain_operation_name(std::string_view name) {
+    if (name.empty() || name.front() == '/' || name.back() == '/') return false;
+    for (const char c : name) {
+        const bool letter_or_digit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letter_or_digit && c != '/' && c != '-' && c != '_' && c != '.') return false;
+    }
+    for (std::size_t start = 0; start <= name.size();) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        const std::string_view segment = name.substr(start, end - start);
+        if (segment.empty() || segment == "." || segment == "..") return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 }  // namespace
@@ -102,7 +120,7 @@ Result<ProjectSetup> load_or_create_project(const ProviderApi& api, const suppor
         const json::Value* done = parse::member(*operation, "done");
         const json::Value* name = parse::member(*operation, "name");
         if ((done && done->is_boolean() && done->get<bool>()) || !name || !name->is_string() ||
-            answers == most_operation_answers)
+            !plain_operation_name(name->get_ref<const std::string&>()) || answers == most_operation_answers)
             return fail(std::string(unfinished_setup));
         pacer.sleep(operation_check_wait);
         operation = code_assist_get(api, access_token, name->get<std::string>());
