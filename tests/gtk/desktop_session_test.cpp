@@ -568,7 +568,10 @@ protected:
 
 TEST_P(PanelSession, AClickOnTheItemOpensThePopoverOffThePanelAndASecondClickHidesIt) {
     const auto& c = GetParam();
-    const PanelDesktop desktop(environment_, home_ / "desktop", c.edge, c.window_manager);
+    // Debian's default look, with the tray at the panel's right end.
+    const PanelDesktop desktop(environment_, home_ / "desktop",
+                               {.edge = c.edge, .window_manager = c.window_manager, .size = 28, .icon_size = 16,
+                                .square_icons = true, .tray_at_right_end = true});
     ASSERT_EQ(desktop.failure(), "");
     ASSERT_TRUE(wait_until([&] { return has_owner("org.kde.StatusNotifierWatcher"); })) << desktop.logs();
     const auto panel = wait_for_window("xfce4-panel", true);
