@@ -8,6 +8,7 @@
 #include "gtk/page_inspector.hpp"
 #include "gtk/panel_desktop.hpp"
 #include "gtk/process_memory.hpp"
+#include "gtk/screen_capture.hpp"
 #include "gtk/x_client.hpp"
 #include "gtk/xvfb.hpp"
 #include "notify/dunst.hpp"
@@ -198,10 +199,16 @@ protected:
 
     // The share of a window's pixels that are pure black.
     std::optional<double> black_share(unsigned long window) {
-        const auto capture = x_->capture(window);
-        if (!capture || capture->pixels.empty()) return std::nullopt;
-        const auto black = std::count(capture->pixels.begin(), capture->pixels.end(), 0u);
-        return static_cast<double>(black) / static_cast<double>(capture->pixels.size());
+        // From the screen, so the capture is what shows, whatever the window's own depth.
+        const auto at = x_->geometry(window);
+        if (!at || !x_->viewable(window)) return std::nullopt;
+        const auto capture = capture_screen(xvfb_.display(), at->x, at->y, at->width, at->height);
+        if (!capture || capture->rgba.empty()) return std::nullopt;
+        std::size_t black = 0;
+        for (std::size_t pixel = 0; pixel < capture->rgba.size(); pixel += 4)
+            if (capture->rgba[pixel] == 0 && capture->rgba[pixel + 1] == 0 && capture->rgba[pixel + 2] == 0)
+                ++black;
+        return static_cast<double>(black) / static_cast<double>(capture->rgba.size() / 4);
     }
 
     // The app up with its main page ready, its tray item known and its popover found.
@@ -568,7 +575,10 @@ protected:
 
 TEST_P(PanelSession, AClickOnTheItemOpensThePopoverOffThePanelAndASecondClickHidesIt) {
     const auto& c = GetParam();
-    const PanelDesktop desktop(environment_, home_ / "desktop", c.edge, c.window_manager);
+    // Debian's default look, with the tray at the panel's right end.
+    const PanelDesktop desktop(environment_, home_ / "desktop",
+                               {.edge = c.edge, .window_manager = c.window_manager, .size = 28, .icon_size = 16,
+                                .square_icons = true, .tray_at_right_end = true});
     ASSERT_EQ(desktop.failure(), "");
     ASSERT_TRUE(wait_until([&] { return has_owner("org.kde.StatusNotifierWatcher"); })) << desktop.logs();
     const auto panel = wait_for_window("xfce4-panel", true);

@@ -6,9 +6,9 @@
 #include "db/database.hpp"
 #include "gtk/app_process.hpp"
 #include "gtk/page_inspector.hpp"
+#include "gtk/panel_desktop.hpp"
 #include "gtk/screen_capture.hpp"
 #include "gtk/x_client.hpp"
-#include "gtk/xfce_panel.hpp"
 #include "gtk/xvfb.hpp"
 #include "sni/main_loop.hpp"
 #include "sni/private_bus.hpp"
@@ -18,13 +18,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -151,9 +149,9 @@ protected:
         environment_ = session_environment(home_.path(), xvfb_.display(), bus_.address(), inspector_port_);
     }
 
-    void start_panel(XfcePanel::Look look) {
+    void start_panel(PanelDesktop::Options look) {
         panel_size_ = look.size;
-        panel_ = std::make_unique<XfcePanel>(peer_.get(), environment_, look, home_ / "panel.stderr");
+        panel_ = std::make_unique<PanelDesktop>(environment_, home_ / "panel", look);
         ASSERT_EQ(panel_->failure(), "");
         ASSERT_TRUE(wait_until([&] { return registered_items().has_value(); })) << panel_log();
     }
@@ -231,12 +229,7 @@ protected:
         ASSERT_EQ(sent.value_or(sent.error()), "sent");
     }
 
-    std::string panel_log() const {
-        std::ifstream in(home_ / "panel.stderr");
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string panel_log() const { return panel_ ? panel_->logs() : ""; }
 
     testing_support::TempDir home_;
     Xvfb xvfb_;
@@ -245,16 +238,16 @@ protected:
     int inspector_port_ = 0;
     std::map<std::string, std::string> environment_;
     std::unique_ptr<XClient> x_;
-    std::unique_ptr<XfcePanel> panel_;
+    std::unique_ptr<PanelDesktop> panel_;
     int panel_size_ = 0;
     std::unique_ptr<AppProcess> app_;
 };
 
-class TrayPanel : public TraySession, public ::testing::WithParamInterface<XfcePanel::Look> {};
+class TrayPanel : public TraySession, public ::testing::WithParamInterface<PanelDesktop::Options> {};
 
 }  // namespace
 
-void PrintTo(const XfcePanel::Look& look, std::ostream* out) {
+void PrintTo(const PanelDesktop::Options& look, std::ostream* out) {
     *out << (look.dark_mode ? "dark" : "light") << " panel of " << look.size << " px";
     if (look.icon_size > 0) *out << ", icons of " << look.icon_size << " px";
     if (look.square_icons) *out << " in square cells";
@@ -294,10 +287,10 @@ TEST_P(TrayPanel, ShowsTheRemainingPercentWithTheIcon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, TrayPanel,
-                         ::testing::Values(XfcePanel::Look{.dark_mode = false},
-                                           XfcePanel::Look{.dark_mode = true},
+                         ::testing::Values(PanelDesktop::Options{.dark_mode = false},
+                                           PanelDesktop::Options{.dark_mode = true},
                                            // Debian's default panel: small icons in square cells.
-                                           XfcePanel::Look{.dark_mode = true, .size = 26, .icon_size = 16,
+                                           PanelDesktop::Options{.dark_mode = true, .size = 26, .icon_size = 16,
                                                            .square_icons = true}),
                          [](const auto& look) {
                              return std::string(look.param.dark_mode ? "Dark" : "Light") +

@@ -168,27 +168,6 @@ std::optional<std::pair<std::string, std::string>> XClient::wm_class(unsigned lo
     return names;
 }
 
-std::optional<XClient::Capture> XClient::capture(unsigned long window) {
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display_, window, &attributes) == 0 || attributes.map_state != IsViewable)
-        return std::nullopt;
-    // From the screen, so the capture is what shows, whatever the window's own depth.
-    int x = 0;
-    int y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (image == nullptr) return std::nullopt;
-    Capture capture{attributes.width, attributes.height, {}};
-    capture.pixels.reserve(static_cast<std::size_t>(capture.width) * static_cast<std::size_t>(capture.height));
-    for (int row = 0; row < capture.height; ++row)
-        for (int column = 0; column < capture.width; ++column)
-            capture.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF));
-    XDestroyImage(image);
-    return capture;
-}
-
 bool XClient::window_manager_running() {
     return !cardinals(display_, DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK").empty();
 }

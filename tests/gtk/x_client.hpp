@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,12 +22,6 @@ public:
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
 
-    // 0xRRGGBB pixels of a window as it shows, rows top to bottom.
-    struct Capture {
-        int width = 0, height = 0;
-        std::vector<std::uint32_t> pixels;
-    };
-
     bool connected() const { return display_ != nullptr; }
 
     // The client window whose title (_NET_WM_NAME) is exactly `title`,
@@ -47,7 +40,6 @@ public:
     bool painted(unsigned long window);
     // The window's WM_CLASS: its instance name and its class name.
     std::optional<std::pair<std::string, std::string>> wm_class(unsigned long window);
-    std::optional<Capture> capture(unsigned long window);
 
     // What a window manager publishes: that it runs, and the work area.
     bool window_manager_running();
