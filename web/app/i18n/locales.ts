@@ -44,9 +44,10 @@ function languagePart(value: string): string {
 export function getDayjsLocale(locale: string | null | undefined): string {
   if (!locale) return "en";
   if (isSupportedLocale(locale)) return DAYJS_LOCALES[locale];
+  // The language's own date locale when there is one (en, es), else its first regional one (pt-br).
   const language = languagePart(locale);
-  const first = SUPPORTED_LOCALES.find((code) => languagePart(code) === language);
-  return first ? DAYJS_LOCALES[first] : "en";
+  const known = Object.values(DAYJS_LOCALES);
+  return known.find((code) => code === language) ?? known.find((code) => languagePart(code) === language) ?? "en";
 }
 
 // The resource code for one browser language: an exact match ignoring case,
