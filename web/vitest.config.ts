@@ -9,5 +9,8 @@ export default defineConfig({
     setupFiles: ["tests/setup.ts"],
     css: { modules: { classNameStrategy: "non-scoped" } },
     restoreMocks: true,
+    // Machines are shared and jsdom start-up is heavy: generous limits, few workers.
+    testTimeout: 30_000,
+    maxWorkers: 3,
   },
 });
