@@ -1,7 +1,7 @@
 "use client";
 
 import { RotateCcw } from "lucide-react";
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { ProviderConnection, ResetCredit } from "../bridge/records";
 import { accountLabel } from "../dashboard/connections";
@@ -22,11 +22,14 @@ export function ResetCredits({
   const [open, setOpen] = useState(false);
   const [selected, setSelected] = useState<ResetCredit | null>(null);
   const [busy, setBusy] = useState(false);
+  // A second press can come before the busy state is drawn: redeem only once.
+  const running = useRef(false);
   const credits = connection.resetCredits ?? [];
   if (credits.length === 0) return null;
 
   const confirm = async () => {
-    if (!selected) return;
+    if (!selected || running.current) return;
+    running.current = true;
     setBusy(true);
     try {
       const used = await onUseReset(connection.id, selected.id);
@@ -35,6 +38,7 @@ export function ResetCredits({
         setOpen(false);
       }
     } finally {
+      running.current = false;
       setBusy(false);
     }
   };

@@ -37,7 +37,12 @@ describe("reset credits", () => {
     const onUseReset = vi.fn(() => new Promise<boolean>((resolve) => (finish = resolve)));
     renderPage(<ResetCredits connection={codex} onUseReset={onUseReset} />);
     const { user, dialog } = await openConfirmation();
-    await user.click(screen.getByRole("button", { name: "Use credit" }));
+    // Two presses before the page has drawn the first one's busy state.
+    const confirm = screen.getByRole("button", { name: "Use credit" });
+    act(() => {
+      confirm.click();
+      confirm.click();
+    });
 
     expect(dialog).toHaveAttribute("aria-busy", "true");
     expect(screen.getByRole("button", { name: "Cancel", hidden: true })).toBeDisabled();
