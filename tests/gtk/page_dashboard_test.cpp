@@ -9,12 +9,15 @@
 #include "gtk/page_inspector.hpp"
 #include "gtk/x_client.hpp"
 #include "gtk/xvfb.hpp"
+#include "support/time.hpp"
 #include "sni/fake_watcher.hpp"
 #include "sni/private_bus.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -26,9 +29,11 @@ constexpr const char* main_title = "Pelso AI Quota Tracker";
 constexpr const char* main_page = "pelso://app/index.html";
 constexpr const char* popover_page = "pelso://app/?surface=popover";
 
-model::QuotaWindow window(std::string key, std::string label, double used) {
+// A window that resets `hours` from now, so the countdowns read as they would.
+model::QuotaWindow window(std::string key, std::string label, double used, int hours) {
+    const auto resets = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::hours(hours);
     return {.key = std::move(key), .label = std::move(label), .used_percent = used,
-            .resets_at = "2099-01-01T00:00:00+00:00", .unlimited = false, .amount = std::nullopt, .paid = false};
+            .resets_at = support::format_rfc3339(resets), .unlimited = false, .amount = std::nullopt, .paid = false};
 }
 
 // Two accounts as two sign-ins and one reading each would have left them.
@@ -43,17 +48,29 @@ void seed(const std::filesystem::path& data_dir) {
     }));
     ASSERT_TRUE(database->save_reading(
         "claude-seeded", {.source = "Claude subscription API",
-                          .windows = {window("five_hour", "Session (5h)", 63), window("seven_day", "Weekly", 28)},
+                          .windows = {window("five_hour", "Session (5h)", 63, 2), window("seven_day", "Weekly", 28, 77)},
                           .reset_credits = std::nullopt, .identity = std::nullopt}));
     ASSERT_TRUE(database->save_reading(
         "codex-seeded", {.source = "ChatGPT subscription API",
-                         .windows = {window("primary", "Session (5h)", 41), window("secondary", "Weekly", 71)},
+                         .windows = {window("primary", "Session (5h)", 41, 1), window("secondary", "Weekly", 71, 120)},
                          .reset_credits = std::vector<model::ResetCredit>{{"credit-1", "Rate limit reset",
                                                                            std::nullopt, std::nullopt}},
                          .identity = std::nullopt}));
 }
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+// The whole screen as a person would see it, left in the build folder.
+void screenshot(const std::string& display, const std::string& name) {
+    const auto path = std::filesystem::path(PELSO_SCREENSHOT_DIR) / name;
+    const std::string command = "import -display " + display + " -window root '" + path.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) == 0) std::cout << "[ screenshot ] " << path.string() << "\n";
+}
+
+// Lets the web view draw what the page just changed.
+void let_it_paint() {
+    wait_until([] { return false; }, std::chrono::milliseconds(800));
+}
 
 class PageInTheApp : public ::testing::Test {
 protected:
@@ -117,13 +134,18 @@ TEST_F(PageInTheApp, ShowsBothAccountsAndFollowsPublishedStates) {
               "sent");
     EXPECT_TRUE(page_shows(main_page, text_of_page + ".includes('Side project')")) << run(main_page, text_of_page);
 
-    // Language and theme chosen in one window follow in the other.
+    let_it_paint();
+    screenshot(xvfb_.display(), "page-app-light.png");
+
+    // Theme and language chosen in one window follow in the other.
+    EXPECT_EQ(run(popover_page, "localStorage.setItem('pelso-quota-theme:v1', 'theme-dark'), 'set'"), "set");
+    EXPECT_TRUE(page_shows(main_page, "document.documentElement.dataset.pelsoTheme === 'theme-dark'"));
+    let_it_paint();
+    screenshot(xvfb_.display(), "page-app-dark.png");
     EXPECT_EQ(run(popover_page, "localStorage.setItem('pelso-quota-language:v1', 'de-DE'), 'set'"), "set");
     EXPECT_TRUE(page_shows(main_page, "document.documentElement.lang === 'de-DE' && " + text_of_page +
                                           ".includes('Kontingente')"))
         << run(main_page, text_of_page);
-    EXPECT_EQ(run(popover_page, "localStorage.setItem('pelso-quota-theme:v1', 'theme-dark'), 'set'"), "set");
-    EXPECT_TRUE(page_shows(main_page, "document.documentElement.dataset.pelsoTheme === 'theme-dark'"));
 }
 
 TEST_F(PageInTheApp, RedeemsAResetCreditOnceAfterTheConfirmation) {
