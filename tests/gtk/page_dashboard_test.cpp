@@ -7,6 +7,7 @@
 #include "gtk/app_environment.hpp"
 #include "gtk/app_process.hpp"
 #include "gtk/page_inspector.hpp"
+#include "gtk/process_memory.hpp"
 #include "gtk/x_client.hpp"
 #include "gtk/xvfb.hpp"
 #include "support/time.hpp"
@@ -136,6 +137,9 @@ TEST_F(PageInTheApp, ShowsBothAccountsAndFollowsPublishedStates) {
 
     let_it_paint();
     screenshot(xvfb_.display(), "page-app-light.png");
+    long pss_kb = 0;
+    for (const auto& process : memory_of_tree(app_->pid())) pss_kb += process.pss_kb;
+    std::cout << "[ memory ] total PSS with the dashboard of two accounts " << pss_kb / 1024 << " MB\n";
 
     // Theme and language chosen in one window follow in the other.
     EXPECT_EQ(run(popover_page, "localStorage.setItem('pelso-quota-theme:v1', 'theme-dark'), 'set'"), "set");
