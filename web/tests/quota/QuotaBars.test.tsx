@@ -5,14 +5,13 @@ import type { QuotaWindow } from "../../app/bridge/records";
 import { QuotaBars } from "../../app/quota/QuotaBars";
 import { renderPage } from "../i18nTesting";
 
-const inTwoHours = new Date(Date.now() + 2 * 3_600_000 + 20_000).toISOString();
-
 function row(label: string) {
   return screen.getByTitle(label).closest("[data-level]") as HTMLElement;
 }
 
 describe("quota rows", () => {
   it("draws each kind of window as it should read", () => {
+    const inTwoHours = new Date(Date.now() + 2 * 3_600_000 + 20_000).toISOString();
     const windows: QuotaWindow[] = [
       { key: "s", label: "Session", usedPercent: 99.6, resetsAt: inTwoHours },
       { key: "w", label: "Weekly", usedPercent: 75 },
