@@ -1,0 +1,116 @@
+"use client";
+
+import { useCallback, useMemo, useState } from "react";
+import { useTranslation } from "react-i18next";
+import * as bridge from "../bridge/commands";
+import { isDesktop } from "../bridge/desktop";
+import type { ProviderConnection } from "../bridge/records";
+import type { ConnectionActions } from "../dashboard/actions";
+import { ProviderAccountsView } from "../dashboard/ProviderAccountsView";
+import { QuotaView } from "../dashboard/QuotaView";
+import { LoadingState } from "../components/LoadingState";
+import { ScrollArea } from "../ui/ScrollArea";
+import { Toast } from "../ui/Toast";
+import styles from "./AppShell.module.css";
+import { START, surfaceOf, titleBarFor, type Navigation } from "./navigation";
+import { PopoverSurface } from "./PopoverSurface";
+import { ProvidersList } from "./ProvidersList";
+import { TitleBar } from "./TitleBar";
+import { useDashboard } from "./useDashboard";
+import { usePlatform } from "./usePlatform";
+
+// Which connection each dialog is about; the dialogs themselves open from here.
+interface DialogTargets {
+  rename: ProviderConnection | null;
+  bars: ProviderConnection | null;
+  alerts: ProviderConnection | null;
+  autoPing: ProviderConnection | null;
+  login: boolean;
+}
+
+const NO_DIALOG: DialogTargets = { rename: null, bars: null, alerts: null, autoPing: null, login: false };
+
+export function AppShell() {
+  const { t } = useTranslation();
+  const toasts = Toast.useToastManager();
+  const notify = useMemo(
+    () => ({
+      error: (text: string) => toasts.add({ type: "error", title: text }),
+      success: (text: string) => toasts.add({ type: "success", title: text }),
+    }),
+    [toasts],
+  );
+  const translate = useCallback((key: string) => t(key), [t]);
+  const dashboard = useDashboard(notify, translate);
+  const { state, runMutation, busyId, refreshing } = dashboard;
+  const [surface] = useState(() => surfaceOf(window.location.search));
+  const [nav, setNav] = useState<Navigation>(START);
+  const [, setDialogs] = useState<DialogTargets>(NO_DIALOG);
+  const platform = usePlatform();
+
+  const open = (dialog: keyof Omit<DialogTargets, "login">) => (connection: ProviderConnection) =>
+    setDialogs((current) => ({ ...current, [dialog]: connection }));
+
+  const actions: Required<ConnectionActions> = {
+    onRefresh: (id) => void runMutation(() => bridge.refreshConnection(id), { connectionId: id }),
+    onRename: open("rename"),
+    onBars: open("bars"),
+    onAlerts: open("alerts"),
+    onAutoPing: open("autoPing"),
+    onEnabledChange: (id, enabled) =>
+      void runMutation(() => bridge.setConnectionEnabled(id, enabled), { connectionId: id }),
+    onRemove: (id) => void runMutation(() => bridge.removeConnection(id), { connectionId: id }),
+    onUseReset: (id, creditId) => runMutation(() => bridge.spendResetCredit(id, creditId), { connectionId: id }),
+  };
+  const refreshAll = () => void runMutation(bridge.refreshAll, "refreshing");
+
+  if (!state) return <LoadingState />;
+
+  if (surface === "popover") {
+    return <PopoverSurface state={state} refreshing={refreshing} onRefresh={refreshAll} composited={platform.composited} />;
+  }
+
+  const bar = titleBarFor(nav, t, setNav);
+  return (
+    <div className={styles.shell}>
+      <TitleBar {...bar} windowControlsInset={isDesktop() && !platform.systemTitleBar} />
+      <ScrollArea.Root className={styles.main}>
+        <ScrollArea.Viewport className={styles.viewport}>
+          {nav.view === "quota" ? (
+            <QuotaView
+              state={state}
+              busyId={busyId}
+              refreshing={refreshing}
+              onRefreshAll={refreshAll}
+              onOpenProviders={() => setNav({ view: "settings" })}
+              {...actions}
+            />
+          ) : nav.provider ? (
+            <ProviderAccountsView
+              provider={nav.provider}
+              state={state}
+              busyId={busyId}
+              onAdd={() => setDialogs((current) => ({ ...current, login: true }))}
+              onBack={() => setNav({ view: "settings" })}
+              onRefresh={actions.onRefresh}
+              onRename={actions.onRename}
+              onAlerts={actions.onAlerts}
+              onAutoPing={actions.onAutoPing}
+              onEnabledChange={actions.onEnabledChange}
+              onRemove={actions.onRemove}
+            />
+          ) : (
+            <ProvidersList
+              state={state}
+              onOpen={(provider) => setNav({ view: "settings", provider })}
+              onClose={() => setNav(START)}
+            />
+          )}
+        </ScrollArea.Viewport>
+        <ScrollArea.Scrollbar>
+          <ScrollArea.Thumb />
+        </ScrollArea.Scrollbar>
+      </ScrollArea.Root>
+    </div>
+  );
+}
