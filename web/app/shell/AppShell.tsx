@@ -9,11 +9,11 @@ import type { ConnectionActions } from "../dashboard/actions";
 import { ProviderAccountsView } from "../dashboard/ProviderAccountsView";
 import { QuotaView } from "../dashboard/QuotaView";
 import { LoadingState } from "../components/LoadingState";
-import { ScrollArea } from "../ui/ScrollArea";
+import { PopoverSurface } from "../popover/PopoverSurface";
+import { ScrollPane } from "../ui/ScrollArea";
 import { Toast } from "../ui/Toast";
 import styles from "./AppShell.module.css";
 import { START, surfaceOf, titleBarFor, type Navigation } from "./navigation";
-import { PopoverSurface } from "./PopoverSurface";
 import { ProvidersList } from "./ProvidersList";
 import { TitleBar } from "./TitleBar";
 import { useDashboard } from "./useDashboard";
@@ -42,7 +42,7 @@ export function AppShell() {
   );
   const translate = useCallback((key: string) => t(key), [t]);
   const dashboard = useDashboard(notify, translate);
-  const { state, runMutation, busyId, refreshing } = dashboard;
+  const { state, setState, runMutation, busyId, refreshing } = dashboard;
   const [surface] = useState(() => surfaceOf(window.location.search));
   const [nav, setNav] = useState<Navigation>(START);
   const [, setDialogs] = useState<DialogTargets>(NO_DIALOG);
@@ -67,50 +67,53 @@ export function AppShell() {
   if (!state) return <LoadingState />;
 
   if (surface === "popover") {
-    return <PopoverSurface state={state} refreshing={refreshing} onRefresh={refreshAll} composited={platform.composited} />;
+    return (
+      <PopoverSurface
+        state={state}
+        refreshing={refreshing}
+        onRefresh={refreshAll}
+        onStateChange={setState}
+        composited={platform.composited}
+      />
+    );
   }
 
   const bar = titleBarFor(nav, t, setNav);
   return (
     <div className={styles.shell}>
       <TitleBar {...bar} windowControlsInset={isDesktop() && !platform.systemTitleBar} />
-      <ScrollArea.Root className={styles.main}>
-        <ScrollArea.Viewport className={styles.viewport}>
-          {nav.view === "quota" ? (
-            <QuotaView
-              state={state}
-              busyId={busyId}
-              refreshing={refreshing}
-              onRefreshAll={refreshAll}
-              onOpenProviders={() => setNav({ view: "settings" })}
-              {...actions}
-            />
-          ) : nav.provider ? (
-            <ProviderAccountsView
-              provider={nav.provider}
-              state={state}
-              busyId={busyId}
-              onAdd={() => setDialogs((current) => ({ ...current, login: true }))}
-              onBack={() => setNav({ view: "settings" })}
-              onRefresh={actions.onRefresh}
-              onRename={actions.onRename}
-              onAlerts={actions.onAlerts}
-              onAutoPing={actions.onAutoPing}
-              onEnabledChange={actions.onEnabledChange}
-              onRemove={actions.onRemove}
-            />
-          ) : (
-            <ProvidersList
-              state={state}
-              onOpen={(provider) => setNav({ view: "settings", provider })}
-              onClose={() => setNav(START)}
-            />
-          )}
-        </ScrollArea.Viewport>
-        <ScrollArea.Scrollbar>
-          <ScrollArea.Thumb />
-        </ScrollArea.Scrollbar>
-      </ScrollArea.Root>
+      <ScrollPane className={styles.main} viewportClassName={styles.viewport}>
+        {nav.view === "quota" ? (
+          <QuotaView
+            state={state}
+            busyId={busyId}
+            refreshing={refreshing}
+            onRefreshAll={refreshAll}
+            onOpenProviders={() => setNav({ view: "settings" })}
+            {...actions}
+          />
+        ) : nav.provider ? (
+          <ProviderAccountsView
+            provider={nav.provider}
+            state={state}
+            busyId={busyId}
+            onAdd={() => setDialogs((current) => ({ ...current, login: true }))}
+            onBack={() => setNav({ view: "settings" })}
+            onRefresh={actions.onRefresh}
+            onRename={actions.onRename}
+            onAlerts={actions.onAlerts}
+            onAutoPing={actions.onAutoPing}
+            onEnabledChange={actions.onEnabledChange}
+            onRemove={actions.onRemove}
+          />
+        ) : (
+          <ProvidersList
+            state={state}
+            onOpen={(provider) => setNav({ view: "settings", provider })}
+            onClose={() => setNav(START)}
+          />
+        )}
+      </ScrollPane>
     </div>
   );
 }

@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import { ScrollArea as BaseScrollArea } from "@base-ui/react/scroll-area";
 import styles from "./ScrollArea.module.css";
 import { styled } from "./styled";
@@ -8,3 +9,23 @@ export const ScrollArea = {
   Scrollbar: styled(BaseScrollArea.Scrollbar, styles.scrollbar, { orientation: "vertical" }),
   Thumb: styled(BaseScrollArea.Thumb, styles.thumb),
 };
+
+// The usual vertical scroller: a viewport and its one scrollbar.
+export function ScrollPane({
+  className,
+  viewportClassName,
+  children,
+}: {
+  className?: string;
+  viewportClassName?: string;
+  children: ReactNode;
+}) {
+  return (
+    <ScrollArea.Root className={className}>
+      <ScrollArea.Viewport className={viewportClassName}>{children}</ScrollArea.Viewport>
+      <ScrollArea.Scrollbar>
+        <ScrollArea.Thumb />
+      </ScrollArea.Scrollbar>
+    </ScrollArea.Root>
+  );
+}
