@@ -8,6 +8,8 @@ import type { ProviderConnection } from "../bridge/records";
 import type { ConnectionActions } from "../dashboard/actions";
 import { ProviderAccountsView } from "../dashboard/ProviderAccountsView";
 import { QuotaView } from "../dashboard/QuotaView";
+import { BarsDialog } from "../dialogs/BarsDialog";
+import { RenameDialog } from "../dialogs/RenameDialog";
 import { LoadingState } from "../components/LoadingState";
 import { PopoverSurface } from "../popover/PopoverSurface";
 import { ScrollPane } from "../ui/ScrollArea";
@@ -45,8 +47,15 @@ export function AppShell() {
   const { state, setState, runMutation, busyId, refreshing } = dashboard;
   const [surface] = useState(() => surfaceOf(window.location.search));
   const [nav, setNav] = useState<Navigation>(START);
-  const [, setDialogs] = useState<DialogTargets>(NO_DIALOG);
+  const [dialogs, setDialogs] = useState<DialogTargets>(NO_DIALOG);
   const platform = usePlatform();
+
+  // Each new state hands the open dialog the connection as stored now, so it refills its working copy.
+  const current = (dialog: keyof Omit<DialogTargets, "login">) =>
+    state?.connections.find((connection) => connection.id === dialogs[dialog]?.id) ?? null;
+  const close = (dialog: keyof Omit<DialogTargets, "login">) => (open: boolean) => {
+    if (!open) setDialogs((now) => ({ ...now, [dialog]: null }));
+  };
 
   const open = (dialog: keyof Omit<DialogTargets, "login">) => (connection: ProviderConnection) =>
     setDialogs((current) => ({ ...current, [dialog]: connection }));
@@ -114,6 +123,19 @@ export function AppShell() {
           />
         )}
       </ScrollPane>
+      <RenameDialog
+        connection={current("rename")}
+        onOpenChange={close("rename")}
+        onSubmit={(id, label) => {
+          close("rename")(false);
+          void runMutation(() => bridge.renameConnection(id, label), { connectionId: id });
+        }}
+      />
+      <BarsDialog
+        connection={current("bars")}
+        onOpenChange={close("bars")}
+        onSubmit={(id, keys) => runMutation(() => bridge.setHiddenWindows(id, keys), { connectionId: id })}
+      />
     </div>
   );
 }
