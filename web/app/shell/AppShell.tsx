@@ -9,6 +9,7 @@ import type { ConnectionActions } from "../dashboard/actions";
 import { ProviderAccountsView } from "../dashboard/ProviderAccountsView";
 import { QuotaView } from "../dashboard/QuotaView";
 import { BarsDialog } from "../dialogs/BarsDialog";
+import { LoginDialog } from "../dialogs/LoginDialog";
 import { RenameDialog } from "../dialogs/RenameDialog";
 import { LoadingState } from "../components/LoadingState";
 import { PopoverSurface } from "../popover/PopoverSurface";
@@ -46,8 +47,14 @@ export function AppShell() {
   const dashboard = useDashboard(notify, translate);
   const { state, setState, runMutation, busyId, refreshing } = dashboard;
   const [surface] = useState(() => surfaceOf(window.location.search));
-  const [nav, setNav] = useState<Navigation>(START);
+  const [nav, showNav] = useState<Navigation>(START);
   const [dialogs, setDialogs] = useState<DialogTargets>(NO_DIALOG);
+  // The sign-in dialog belongs to the provider page it was opened on.
+  const setNav = useCallback((next: Navigation) => {
+    setDialogs((now) => ({ ...now, login: false }));
+    showNav(next);
+  }, []);
+  const setLoginOpen = (login: boolean) => setDialogs((now) => ({ ...now, login }));
   const platform = usePlatform();
 
   // Each new state hands the open dialog the connection as stored now, so it refills its working copy.
@@ -102,19 +109,22 @@ export function AppShell() {
             {...actions}
           />
         ) : nav.provider ? (
-          <ProviderAccountsView
-            provider={nav.provider}
-            state={state}
-            busyId={busyId}
-            onAdd={() => setDialogs((current) => ({ ...current, login: true }))}
-            onBack={() => setNav({ view: "settings" })}
-            onRefresh={actions.onRefresh}
-            onRename={actions.onRename}
-            onAlerts={actions.onAlerts}
-            onAutoPing={actions.onAutoPing}
-            onEnabledChange={actions.onEnabledChange}
-            onRemove={actions.onRemove}
-          />
+          <>
+            <ProviderAccountsView
+              provider={nav.provider}
+              state={state}
+              busyId={busyId}
+              onAdd={() => setLoginOpen(true)}
+              onBack={() => setNav({ view: "settings" })}
+              onRefresh={actions.onRefresh}
+              onRename={actions.onRename}
+              onAlerts={actions.onAlerts}
+              onAutoPing={actions.onAutoPing}
+              onEnabledChange={actions.onEnabledChange}
+              onRemove={actions.onRemove}
+            />
+            <LoginDialog provider={nav.provider} open={dialogs.login} onOpenChange={setLoginOpen} onConnected={setState} />
+          </>
         ) : (
           <ProvidersList
             state={state}

@@ -5,19 +5,10 @@ import type { DashboardState } from "../../app/bridge/records";
 import * as bridge from "../../app/bridge/commands";
 import { useDashboard } from "../../app/shell/useDashboard";
 import { commandsSent, installDesktop } from "../fakeDesktop";
+import { deferred } from "../deferred";
 
 function native(label: string): DashboardState {
   return { ...structuredClone(PREVIEW_STATE), mode: "native", refreshedAt: label };
-}
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((ok, fail) => {
-    resolve = ok;
-    reject = fail;
-  });
-  return { promise, resolve, reject };
 }
 
 function setup() {
