@@ -2,26 +2,22 @@
 
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import type { ProviderConnection, QuotaWindow } from "../bridge/records";
-import { connectionTitle } from "../dashboard/connections";
+import type { QuotaWindow } from "../bridge/records";
 import { quotaLeftPercent } from "../quota/quotaLevel";
 import { formatCountdown } from "../quota/resetTime";
-import { FormDialog } from "./FormDialog";
+import { FormDialog, type ConnectionDialogProps } from "./FormDialog";
 import { hiddenToSave, toggleHidden } from "./barsChoice";
 import { OptionList, OptionRow } from "./OptionRow";
+import { useSaving } from "./useSaving";
 
 export function BarsDialog({
   connection,
   onOpenChange,
   onSubmit,
-}: {
-  connection: ProviderConnection | null;
-  onOpenChange: (open: boolean) => void;
-  onSubmit: (connectionId: string, hiddenKeys: string[]) => Promise<boolean>;
-}) {
+}: ConnectionDialogProps<[hiddenKeys: string[]]>) {
   const { t } = useTranslation();
   const [hidden, setHidden] = useState<string[]>([]);
-  const [saving, setSaving] = useState(false);
+  const [saving, runSave] = useSaving(onOpenChange);
   useEffect(() => setHidden(connection?.hiddenWindows ?? []), [connection]);
 
   const describe = (window: QuotaWindow) => {
@@ -31,22 +27,17 @@ export function BarsDialog({
     return countdown ? `${left} · ${t("Bars.Resets", { time: countdown })}` : left;
   };
 
-  const save = async () => {
-    if (!connection) return;
-    setSaving(true);
-    const saved = await onSubmit(connection.id, hiddenToSave(hidden, connection.windows));
-    setSaving(false);
-    if (saved) onOpenChange(false);
+  const save = () => {
+    if (connection) void runSave(() => onSubmit(connection.id, hiddenToSave(hidden, connection.windows)));
   };
 
   return (
     <FormDialog
-      open={connection !== null}
+      connection={connection}
       title={t("Bars.Title")}
-      description={connection ? connectionTitle(connection) : undefined}
       saving={saving}
       onOpenChange={onOpenChange}
-      onSubmit={() => void save()}
+      onSubmit={save}
     >
       <OptionList>
         {(connection?.windows ?? []).map((window) => {

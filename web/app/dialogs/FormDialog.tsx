@@ -2,24 +2,35 @@
 
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
+import type { ProviderConnection } from "../bridge/records";
+import { connectionTitle } from "../dashboard/connections";
 import { Button } from "../ui/Button";
 import { Dialog } from "../ui/Dialog";
 
 // The small modal form the connection dialogs share: title, body, Cancel and Save.
+export interface ConnectionDialogProps<Change extends unknown[]> {
+  connection: ProviderConnection | null;
+  onOpenChange: (open: boolean) => void;
+  onSubmit: (connectionId: string, ...change: Change) => Promise<boolean>;
+}
+
+// Open while the root holds a connection; described by that connection unless told otherwise.
 export function FormDialog({
-  open,
+  connection,
   title,
-  description,
+  description = connection ? connectionTitle(connection) : undefined,
   saving = false,
+  busy = saving,
   extraActions,
   onOpenChange,
   onSubmit,
   children,
 }: {
-  open: boolean;
+  connection: ProviderConnection | null;
   title: ReactNode;
   description?: ReactNode;
   saving?: boolean;
+  busy?: boolean;
   extraActions?: ReactNode;
   onOpenChange: (open: boolean) => void;
   onSubmit: () => void;
@@ -27,7 +38,7 @@ export function FormDialog({
 }) {
   const { t } = useTranslation();
   return (
-    <Dialog.Root open={open} size="sm" disableInteractions={saving} onOpenChange={(next: boolean) => onOpenChange(next)}>
+    <Dialog.Root open={connection !== null} size="sm" disableInteractions={busy} onOpenChange={(next: boolean) => onOpenChange(next)}>
       <Dialog.Portal>
         <Dialog.Backdrop />
         <Dialog.Popup>

@@ -25,7 +25,7 @@ export function RenameDialog({
 
   return (
     <FormDialog
-      open={connection !== null}
+      connection={connection}
       title={t("Rename.Title")}
       description={connection ? `${providerName(connection.provider)} · ${accountLabel(connection)}` : undefined}
       onOpenChange={onOpenChange}

@@ -8,6 +8,8 @@ import type { ProviderConnection } from "../bridge/records";
 import type { ConnectionActions } from "../dashboard/actions";
 import { ProviderAccountsView } from "../dashboard/ProviderAccountsView";
 import { QuotaView } from "../dashboard/QuotaView";
+import { AlertsDialog } from "../dialogs/AlertsDialog";
+import { AutoPingDialog } from "../dialogs/AutoPingDialog";
 import { BarsDialog } from "../dialogs/BarsDialog";
 import { LoginDialog } from "../dialogs/LoginDialog";
 import { RenameDialog } from "../dialogs/RenameDialog";
@@ -45,7 +47,7 @@ export function AppShell() {
   );
   const translate = useCallback((key: string) => t(key), [t]);
   const dashboard = useDashboard(notify, translate);
-  const { state, setState, runMutation, busyId, refreshing } = dashboard;
+  const { state, setState, runMutation, busyId, refreshing, submitAlerts, testAlerts } = dashboard;
   const [surface] = useState(() => surfaceOf(window.location.search));
   const [nav, showNav] = useState<Navigation>(START);
   const [dialogs, setDialogs] = useState<DialogTargets>(NO_DIALOG);
@@ -145,6 +147,12 @@ export function AppShell() {
         connection={current("bars")}
         onOpenChange={close("bars")}
         onSubmit={(id, keys) => runMutation(() => bridge.setHiddenWindows(id, keys), { connectionId: id })}
+      />
+      <AlertsDialog connection={current("alerts")} onOpenChange={close("alerts")} onSubmit={submitAlerts} onTest={testAlerts} />
+      <AutoPingDialog
+        connection={current("autoPing")}
+        onOpenChange={close("autoPing")}
+        onSubmit={(id, enabled) => runMutation(() => bridge.setAutoPing(id, enabled), { connectionId: id })}
       />
     </div>
   );

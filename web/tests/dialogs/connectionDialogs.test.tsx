@@ -10,9 +10,9 @@ import { renderPage } from "../i18nTesting";
 
 const NATIVE: DashboardState = { ...PREVIEW_STATE, mode: "native" };
 
-async function openFromMenu(item: string) {
-  const card = (await screen.findByRole("heading", { name: "Codex" })).closest("article") as HTMLElement;
-  await userEvent.click(within(card).getByRole("button", { name: "Actions for Codex grace@example.com" }));
+async function openFromMenu(item: string | RegExp, provider = "Codex", account = "grace@example.com") {
+  const card = (await screen.findByRole("heading", { name: provider })).closest("article") as HTMLElement;
+  await userEvent.click(within(card).getByRole("button", { name: `Actions for ${provider} ${account}` }));
   await userEvent.click(await screen.findByRole("menuitem", { name: item }));
   return screen.findByRole("dialog");
 }
@@ -77,5 +77,60 @@ describe("quota bars dialog", () => {
     expect(toggleHidden(["b", "a"], "b", true)).toEqual(["a"]);
     expect(toggleHidden(["a"], "a", false)).toEqual(["a"]);
     expect(hiddenToSave(["x", "a", "y"], [{ key: "a", label: "A", usedPercent: 0 }])).toEqual(["a"]);
+  });
+});
+
+function sent(fake: ReturnType<typeof installDesktop>, command: string) {
+  return fake.calls.filter((call) => call.command === command).map((call) => call.args);
+}
+
+describe("alerts dialog", () => {
+  it.each([
+    ["granted", [{ connectionId: "codex-default", alerts: { lowQuota: true, resetSoon: false, resetHappened: false } }], false],
+    ["denied", [], true],
+  ])("with notifications %s", async (permission, saved, staysOpen) => {
+    const fake = installDesktop({
+      get_dashboard_state: () => NATIVE,
+      notification_permission_state: () => permission,
+      set_connection_alerts: () => NATIVE,
+    });
+    renderPage(<Page />);
+    const dialog = await openFromMenu(/^Alerts/);
+    await userEvent.click(within(dialog).getByRole("switch", { name: /Low quota/ }));
+    await userEvent.click(within(dialog).getByRole("button", { name: "Save" }));
+    if (staysOpen) expect(await screen.findByText("Allow notifications to receive alerts.")).toBeInTheDocument();
+    else await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(sent(fake, "set_connection_alerts")).toEqual(saved);
+  });
+
+  it("sends a test and stays open", async () => {
+    const fake = installDesktop({
+      get_dashboard_state: () => NATIVE,
+      notification_permission_state: () => "granted",
+      send_test_notification: () => null,
+    });
+    renderPage(<Page />);
+    const dialog = await openFromMenu(/^Alerts/);
+    await userEvent.click(within(dialog).getByRole("button", { name: "Send test" }));
+    expect(await screen.findByText("Test notification sent.")).toBeInTheDocument();
+    expect(sent(fake, "send_test_notification")).toEqual([{ connectionId: "codex-default" }]);
+    expect(dialog).toBeInTheDocument();
+  });
+});
+
+describe("quota optimizer dialog", () => {
+  it.each([
+    ["Codex", "grace@example.com", true, { connectionId: "codex-default", enabled: true }],
+    ["Cursor", "linus@example.com", false, { connectionId: "cursor-team", enabled: false }],
+  ])("%s: switch usable %s, saves %j", async (provider, account, usable, saved) => {
+    const fake = installDesktop({ get_dashboard_state: () => NATIVE, set_auto_ping: () => NATIVE });
+    renderPage(<Page />);
+    const dialog = await openFromMenu(/^Quota Optimizer/, provider, account);
+    const toggle = within(dialog).getByRole("switch", { name: /Start the next session early/ });
+    if (usable) await userEvent.click(toggle);
+    else expect(toggle).toHaveAttribute("aria-disabled", "true");
+    await userEvent.click(within(dialog).getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(sent(fake, "set_auto_ping")).toEqual([saved]);
   });
 });
