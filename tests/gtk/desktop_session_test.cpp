@@ -4,6 +4,7 @@
 // through WebKit's remote inspector (the page's own ready marker).
 #include "common/temp_dir.hpp"
 #include "db/database.hpp"
+#include "gtk/app_environment.hpp"
 #include "gtk/app_process.hpp"
 #include "gtk/page_inspector.hpp"
 #include "gtk/panel_desktop.hpp"
@@ -48,29 +49,6 @@ constexpr const char* menu_path = "/StatusNotifierItem/Menu";
 
 long milliseconds_since(Clock::time_point start) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
-
-// What every run of the app gets: its own home, data and caches, the test's
-// display and bus, and the inspector on a port of its own.
-std::map<std::string, std::string> app_environment(const testing_support::TempDir& home, const std::string& display,
-                                                   const std::string& bus, int inspector_port) {
-    std::map<std::string, std::string> environment{
-        {"HOME", home.path().string()},
-        {"XDG_DATA_HOME", (home / "data").string()},
-        {"XDG_CACHE_HOME", (home / "cache").string()},
-        {"XDG_CONFIG_HOME", (home / "config").string()},
-        {"XDG_RUNTIME_DIR", (home / "runtime").string()},
-        {"LANG", "C.UTF-8"},
-        {"GDK_BACKEND", "x11"},
-        {"NO_AT_BRIDGE", "1"},
-        {"DISPLAY", display},
-        {"DBUS_SESSION_BUS_ADDRESS", bus},
-        {"WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:" + std::to_string(inspector_port)},
-    };
-    if (const char* path = std::getenv("PATH")) environment["PATH"] = path;
-    std::filesystem::create_directories(home / "runtime");
-    std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
-    return environment;
 }
 
 class DesktopSession : public ::testing::Test {

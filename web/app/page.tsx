@@ -1,7 +1,10 @@
 "use client";
 
 import { useEffect } from "react";
-import { LoadingState } from "./components/LoadingState";
+import { AppShell } from "./shell/AppShell";
+import { Toast } from "./ui/Toast";
+import { Toaster } from "./ui/Toaster";
+import { Tooltip } from "./ui/Tooltip";
 
 export default function Page() {
   // Lets the desktop tests see through the page that React has mounted.
@@ -9,5 +12,16 @@ export default function Page() {
     document.documentElement.dataset.pelsoReady = "1";
   }, []);
 
-  return <LoadingState />;
+  return (
+    <Toast.Provider>
+      <Tooltip.Provider>
+        <AppShell />
+      </Tooltip.Provider>
+      <Toast.Portal>
+        <Toast.Viewport>
+          <Toaster />
+        </Toast.Viewport>
+      </Toast.Portal>
+    </Toast.Provider>
+  );
 }

@@ -2,7 +2,9 @@
 // place at first paint. Keep it small and self-contained: its exact text is
 // hashed into the page's script policy at build time.
 
-export const THEME_STORAGE_KEY = "pelso-quota-theme:v1";
+import { STORAGE_KEYS } from "../storage/localStore";
+
+export const THEME_STORAGE_KEY = STORAGE_KEYS.theme;
 
 // Every value the theme key may hold ("system" resolves to light or dark).
 export const THEME_CLASS_NAMES = [

@@ -1,0 +1,89 @@
+"use client";
+
+import { useCallback, useEffect, useRef, useState } from "react";
+import { cancelLogin, finishLogin, startLogin } from "../bridge/commands";
+import { errorText } from "../bridge/desktop";
+import type { DashboardState, LoginStart, Provider } from "../bridge/records";
+
+export type LoginPhase = "starting" | "waiting" | "done" | "error";
+
+export interface LoginView {
+  phase: LoginPhase;
+  answer?: LoginStart;
+  error?: string;
+}
+
+const CLOSE_AFTER_MS = 900;
+const STARTING: LoginView = { phase: "starting" };
+
+// One sign-in per opening; closing, a provider change or leaving the page cancels a session still open.
+export function useLoginSession(
+  provider: Provider,
+  open: boolean,
+  onConnected: (state: DashboardState) => void,
+  onOpenChange: (open: boolean) => void,
+) {
+  const [view, setView] = useState<LoginView>(STARTING);
+  const session = useRef<string | null>(null);
+  const run = useRef(0);
+  const closeTimer = useRef<number | undefined>(undefined);
+  const callbacks = useRef({ onConnected, onOpenChange });
+  callbacks.current = { onConnected, onOpenChange };
+
+  const settle = useCallback((mine: number, outcome: Promise<DashboardState>) => {
+    outcome.then(
+      (state) => {
+        if (run.current !== mine) return;
+        session.current = null;
+        setView((now) => ({ ...now, phase: "done" }));
+        callbacks.current.onConnected(state);
+        closeTimer.current = window.setTimeout(() => callbacks.current.onOpenChange(false), CLOSE_AFTER_MS);
+      },
+      (error: unknown) => {
+        if (run.current !== mine) return;
+        session.current = null;
+        setView((now) => ({ ...now, phase: "error", error: errorText(error) }));
+      },
+    );
+  }, []);
+
+  useEffect(() => {
+    if (!open) return;
+    const mine = ++run.current;
+    setView(STARTING);
+    settle(
+      mine,
+      startLogin(provider).then((answer) => {
+        if (run.current !== mine) {
+          void cancelLogin(answer.sessionId).catch(() => {});
+          return new Promise<DashboardState>(() => {});
+        }
+        session.current = answer.sessionId;
+        setView({ phase: "waiting", answer });
+        return finishLogin(answer.sessionId, null);
+      }),
+    );
+    return () => {
+      run.current++;
+      window.clearTimeout(closeTimer.current);
+      const open = session.current;
+      session.current = null;
+      if (open) void cancelLogin(open).catch(() => {});
+    };
+  }, [open, provider, settle]);
+
+  // The first wait is not withdrawn: whichever answer comes first settles the dialog.
+  const submitCode = useCallback(
+    (text: string) => {
+      const id = session.current;
+      const code = text.trim();
+      if (!id || !code) return;
+      session.current = null;
+      setView((now) => ({ ...now, phase: "starting" }));
+      settle(run.current, finishLogin(id, code));
+    },
+    [settle],
+  );
+
+  return { view, submitCode };
+}

@@ -1,0 +1,118 @@
+"use client";
+
+import { RefreshCw, Settings } from "lucide-react";
+import { useEffect, useMemo, useRef } from "react";
+import { useTranslation } from "react-i18next";
+import * as bridge from "../bridge/commands";
+import { errorText, isDesktop } from "../bridge/desktop";
+import type { DashboardState } from "../bridge/records";
+import { applyFilters } from "../dashboard/filters";
+import { QuotaFilters } from "../dashboard/QuotaFilters";
+import { useFilters } from "../dashboard/useFilters";
+import { Button } from "../ui/Button";
+import { ScrollPane } from "../ui/ScrollArea";
+import { TooltipLabel } from "../ui/TooltipLabel";
+import { effectiveFilters, nextTraySummary, popoverHeight, providerCount } from "./popoverChoices";
+import { PopoverRow } from "./PopoverRow";
+import styles from "./PopoverSurface.module.css";
+
+export function PopoverSurface({
+  state,
+  refreshing,
+  onRefresh,
+  onStateChange,
+  composited,
+}: {
+  state: DashboardState;
+  refreshing: boolean;
+  onRefresh: () => void;
+  onStateChange: (state: DashboardState) => void;
+  composited: boolean;
+}) {
+  const { t } = useTranslation();
+  const [filters, changeFilters] = useFilters("popover");
+  const providers = providerCount(state.connections);
+  const shown = useMemo(
+    () => applyFilters(state.connections, effectiveFilters(filters, providers)),
+    [state.connections, filters, providers],
+  );
+  const pin = state.settings.traySummary;
+  const headerRef = useRef<HTMLElement>(null);
+  const rowsRef = useRef<HTMLDivElement>(null);
+
+  // Transparent page so the native material shows; without a compositor that would be garbage, so opaque.
+  useEffect(() => {
+    const root = document.documentElement;
+    root.dataset.surface = "popover";
+    if (composited) delete root.dataset.opaque;
+    else root.dataset.opaque = "";
+    return () => {
+      delete root.dataset.surface;
+      delete root.dataset.opaque;
+    };
+  }, [composited]);
+
+  // Only the rows' size drives the window: the header changes with them or not at all.
+  useEffect(() => {
+    const rows = rowsRef.current;
+    if (!rows) return;
+    const send = () => {
+      const header = headerRef.current?.getBoundingClientRect().height ?? 0;
+      void bridge.resizePopover(popoverHeight(header, rows.getBoundingClientRect().height)).catch(() => {});
+    };
+    send();
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(send);
+    observer.observe(rows);
+    return () => observer.disconnect();
+  }, []);
+
+  const choosePin = (connectionId: string, windowKey: string) => {
+    bridge
+      .setTraySummary(nextTraySummary(pin, connectionId, windowKey))
+      .then(onStateChange)
+      .catch((error: unknown) => console.error(`Could not pin the menu-bar window: ${errorText(error)}`));
+  };
+
+  const openDashboard = () => {
+    bridge
+      .hidePopover()
+      .then(() => bridge.openMainWindow())
+      .catch((error: unknown) => console.error(`Could not open the dashboard: ${errorText(error)}`));
+  };
+
+  return (
+    <div className={styles.popover} data-native-material={isDesktop() ? "true" : undefined}>
+      <header ref={headerRef} className={styles.header}>
+        <div className={styles.headerGroup}>
+          {providers > 1 ? <QuotaFilters state={filters} onChange={changeFilters} compact /> : null}
+        </div>
+        <div className={styles.headerActions}>
+          <TooltipLabel label={t("Quota.RefreshQuotas")}>
+            <Button variant="icon-naked" size="sm" aria-label={t("Quota.RefreshQuotas")} disabled={refreshing} onClick={onRefresh}>
+              <RefreshCw size={14} className={refreshing ? styles.spinning : undefined} aria-hidden="true" />
+            </Button>
+          </TooltipLabel>
+          <TooltipLabel label={t("Popover.OpenDashboard")}>
+            <Button variant="icon-naked" size="sm" aria-label={t("Popover.OpenDashboard")} onClick={openDashboard}>
+              <Settings size={14} aria-hidden="true" />
+            </Button>
+          </TooltipLabel>
+        </div>
+      </header>
+      <ScrollPane className={styles.list} viewportClassName={styles.viewport}>
+        <div ref={rowsRef} className={styles.rows}>
+          {shown.length === 0 ? <p className={styles.empty}>{t("Popover.NoProviders")}</p> : null}
+          {shown.map((connection) => (
+            <PopoverRow
+              key={connection.id}
+              connection={connection}
+              pinnedKey={pin?.connectionId === connection.id ? pin.windowKey : undefined}
+              onPin={(windowKey) => choosePin(connection.id, windowKey)}
+            />
+          ))}
+        </div>
+      </ScrollPane>
+    </div>
+  );
+}

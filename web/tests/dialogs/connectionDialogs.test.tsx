@@ -1,0 +1,136 @@
+import { screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { describe, expect, it } from "vitest";
+import { PREVIEW_STATE } from "../../app/bridge/preview";
+import type { DashboardState } from "../../app/bridge/records";
+import { hiddenToSave, toggleHidden } from "../../app/dialogs/barsChoice";
+import Page from "../../app/page";
+import { installDesktop } from "../fakeDesktop";
+import { renderPage } from "../i18nTesting";
+
+const NATIVE: DashboardState = { ...PREVIEW_STATE, mode: "native" };
+
+async function openFromMenu(item: string | RegExp, provider = "Codex", account = "grace@example.com") {
+  const card = (await screen.findByRole("heading", { name: provider })).closest("article") as HTMLElement;
+  await userEvent.click(within(card).getByRole("button", { name: `Actions for ${provider} ${account}` }));
+  await userEvent.click(await screen.findByRole("menuitem", { name: item }));
+  return screen.findByRole("dialog");
+}
+
+describe("rename dialog", () => {
+  it.each([
+    ["a trimmed name", "  Laptop  ", "Laptop"],
+    ["nothing for a blank name", "   ", null],
+  ])("sends %s and closes at once", async (_name, typed, sent) => {
+    const fake = installDesktop({ get_dashboard_state: () => NATIVE, rename_connection: () => NATIVE });
+    renderPage(<Page />);
+    const dialog = await openFromMenu("Rename");
+    const field = within(dialog).getByRole("textbox", { name: "Name" });
+    expect(field).toHaveAttribute("placeholder", "grace@example.com");
+    await userEvent.clear(field);
+    await userEvent.type(field, `${typed}{Enter}`);
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(fake.calls.find((call) => call.command === "rename_connection")?.args).toEqual({
+      connectionId: "codex-default",
+      label: sent,
+    });
+  });
+});
+
+describe("quota bars dialog", () => {
+  it.each([
+    [[], [0], ["primary"]],
+    [["primary"], [0], []],
+    [["gone", "secondary"], [2], ["secondary", "credits"]],
+  ])("stored %j, switching rows %j, saves %j", async (stored, switched, saved) => {
+    const state = {
+      ...NATIVE,
+      connections: NATIVE.connections.map((c) => (c.id === "codex-default" ? { ...c, hiddenWindows: stored } : c)),
+    };
+    const fake = installDesktop({ get_dashboard_state: () => state, set_hidden_windows: () => NATIVE });
+    renderPage(<Page />);
+    const dialog = await openFromMenu("Quota Bars");
+    const rows = within(dialog).getAllByRole("switch");
+    expect(rows).toHaveLength(3);
+    for (const index of switched) await userEvent.click(rows[index]);
+    await userEvent.click(within(dialog).getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(fake.calls.find((call) => call.command === "set_hidden_windows")?.args).toEqual({
+      connectionId: "codex-default",
+      windowKeys: saved,
+    });
+  });
+
+  it("stays open with the error shown when saving fails", async () => {
+    installDesktop({ get_dashboard_state: () => NATIVE, set_hidden_windows: () => Promise.reject("store is read-only") });
+    renderPage(<Page />);
+    const dialog = await openFromMenu("Quota Bars");
+    await userEvent.click(within(dialog).getAllByRole("switch")[0]);
+    await userEvent.click(within(dialog).getByRole("button", { name: "Save" }));
+    expect(await screen.findByText("store is read-only")).toBeInTheDocument();
+    expect(dialog).toBeInTheDocument();
+    expect(within(dialog).getAllByRole("switch")[0]).not.toBeChecked();
+  });
+
+  it("keeps keys in their order and drops only missing windows", () => {
+    expect(toggleHidden(["b"], "a", false)).toEqual(["b", "a"]);
+    expect(toggleHidden(["b", "a"], "b", true)).toEqual(["a"]);
+    expect(toggleHidden(["a"], "a", false)).toEqual(["a"]);
+    expect(hiddenToSave(["x", "a", "y"], [{ key: "a", label: "A", usedPercent: 0 }])).toEqual(["a"]);
+  });
+});
+
+function sent(fake: ReturnType<typeof installDesktop>, command: string) {
+  return fake.calls.filter((call) => call.command === command).map((call) => call.args);
+}
+
+describe("alerts dialog", () => {
+  it.each([
+    ["granted", [{ connectionId: "codex-default", alerts: { lowQuota: true, resetSoon: false, resetHappened: false } }], false],
+    ["denied", [], true],
+  ])("with notifications %s", async (permission, saved, staysOpen) => {
+    const fake = installDesktop({
+      get_dashboard_state: () => NATIVE,
+      notification_permission_state: () => permission,
+      set_connection_alerts: () => NATIVE,
+    });
+    renderPage(<Page />);
+    const dialog = await openFromMenu(/^Alerts/);
+    await userEvent.click(within(dialog).getByRole("switch", { name: /Low quota/ }));
+    await userEvent.click(within(dialog).getByRole("button", { name: "Save" }));
+    if (staysOpen) expect(await screen.findByText("Allow notifications to receive alerts.")).toBeInTheDocument();
+    else await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(sent(fake, "set_connection_alerts")).toEqual(saved);
+  });
+
+  it("sends a test and stays open", async () => {
+    const fake = installDesktop({
+      get_dashboard_state: () => NATIVE,
+      notification_permission_state: () => "granted",
+      send_test_notification: () => null,
+    });
+    renderPage(<Page />);
+    const dialog = await openFromMenu(/^Alerts/);
+    await userEvent.click(within(dialog).getByRole("button", { name: "Send test" }));
+    expect(await screen.findByText("Test notification sent.")).toBeInTheDocument();
+    expect(sent(fake, "send_test_notification")).toEqual([{ connectionId: "codex-default" }]);
+    expect(dialog).toBeInTheDocument();
+  });
+});
+
+describe("quota optimizer dialog", () => {
+  it.each([
+    ["Codex", "grace@example.com", true, { connectionId: "codex-default", enabled: true }],
+    ["Cursor", "linus@example.com", false, { connectionId: "cursor-team", enabled: false }],
+  ])("%s: switch usable %s, saves %j", async (provider, account, usable, saved) => {
+    const fake = installDesktop({ get_dashboard_state: () => NATIVE, set_auto_ping: () => NATIVE });
+    renderPage(<Page />);
+    const dialog = await openFromMenu(/^Quota Optimizer/, provider, account);
+    const toggle = within(dialog).getByRole("switch", { name: /Start the next session early/ });
+    if (usable) await userEvent.click(toggle);
+    else expect(toggle).toHaveAttribute("aria-disabled", "true");
+    await userEvent.click(within(dialog).getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(sent(fake, "set_auto_ping")).toEqual([saved]);
+  });
+});

@@ -1,0 +1,163 @@
+import { screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { useState } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { PREVIEW_STATE } from "../../app/bridge/preview";
+import type { DashboardState, TraySummary } from "../../app/bridge/records";
+import { saveFilters } from "../../app/dashboard/filters";
+import { nextTraySummary, popoverHeight } from "../../app/popover/popoverChoices";
+import { PopoverSurface } from "../../app/popover/PopoverSurface";
+import { installDesktop } from "../fakeDesktop";
+import { renderPage } from "../i18nTesting";
+
+// jsdom lays nothing out: the heights come from this table, the observer from the test.
+const heights = { header: 40, rows: 300 };
+let observed: (() => void) | undefined;
+
+beforeEach(() => {
+  // The scroll area asks for animations once it sees an observer; jsdom has none.
+  Element.prototype.getAnimations ??= () => [];
+  vi.stubGlobal(
+    "ResizeObserver",
+    class {
+      constructor(private callback: () => void) {}
+      observe() {
+        observed = () => this.callback();
+      }
+      disconnect() {
+        observed = undefined;
+      }
+    },
+  );
+  vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
+    const height = this.tagName === "HEADER" ? heights.header : heights.rows;
+    return { height, width: 440, top: 0, left: 0, right: 440, bottom: height, x: 0, y: 0, toJSON: () => ({}) };
+  });
+});
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+  heights.rows = 300;
+});
+
+function Surface({ initial }: { initial: DashboardState }) {
+  const [state, setState] = useState(initial);
+  return <PopoverSurface state={state} refreshing={false} onRefresh={() => {}} onStateChange={setState} composited />;
+}
+
+function withPin(summary: TraySummary | undefined): DashboardState {
+  return { ...PREVIEW_STATE, settings: { ...PREVIEW_STATE.settings, traySummary: summary } };
+}
+
+const claudeOnly: DashboardState = {
+  ...PREVIEW_STATE,
+  connections: PREVIEW_STATE.connections.filter((connection) => connection.provider === "claude"),
+};
+
+describe("popover height", () => {
+  it.each([
+    [40, 300, 342],
+    [40, 0, 120],
+    [40, 2000, 760],
+    [0, 118, 120],
+  ])("header %d and rows %d ask for %d", (header, rows, wanted) => {
+    expect(popoverHeight(header, rows)).toBe(wanted);
+  });
+
+  it("follows the rows' size and stops when the surface goes away", async () => {
+    const fake = installDesktop();
+    const view = renderPage(<Surface initial={PREVIEW_STATE} />);
+    await waitFor(() => expect(fake.setSize).toHaveBeenLastCalledWith(window.innerWidth, 342));
+    heights.rows = 1200;
+    observed?.();
+    await waitFor(() => expect(fake.setSize).toHaveBeenLastCalledWith(window.innerWidth, 760));
+    view.unmount();
+    expect(observed).toBeUndefined();
+    expect(document.documentElement.dataset.surface).toBeUndefined();
+  });
+
+  it("asks nothing of a plain browser", async () => {
+    renderPage(<Surface initial={PREVIEW_STATE} />);
+    expect(await screen.findByRole("button", { name: "Refresh quotas" })).toBeInTheDocument();
+    expect(document.querySelector("[data-native-material]")).toBeNull();
+  });
+});
+
+describe("the pin", () => {
+  it.each([
+    ["pins an unpinned window", undefined, "claude-work", "five_hour", { connectionId: "claude-work", windowKey: "five_hour" }],
+    ["unpins the pinned window", { connectionId: "claude-work", windowKey: "five_hour" }, "claude-work", "five_hour", null],
+    ["moves to another window", { connectionId: "claude-work", windowKey: "five_hour" }, "claude-work", "seven_day", { connectionId: "claude-work", windowKey: "seven_day" }],
+    ["moves to the same key of another account", { connectionId: "claude-work", windowKey: "five_hour" }, "claude-personal", "five_hour", { connectionId: "claude-personal", windowKey: "five_hour" }],
+  ])("%s", (_name, current, connectionId, key, wanted) => {
+    expect(nextTraySummary(current, connectionId, key)).toEqual(wanted);
+  });
+
+  it("sends the choice and shows the pin the native side answers with", async () => {
+    const fake = installDesktop({
+      set_tray_summary: (args) => withPin((args?.summary as TraySummary | null) ?? undefined),
+    });
+    renderPage(<Surface initial={withPin({ connectionId: "claude-work", windowKey: "five_hour" })} />);
+    const personal = await screen.findByRole("region", { name: /ada\.home/ });
+    await userEvent.click(within(personal).getAllByRole("button", { name: "Show in the menu bar" })[0]);
+    await waitFor(() =>
+      expect(within(personal).getByRole("button", { name: "Shown in the menu bar" })).toBeInTheDocument(),
+    );
+    const work = screen.getByRole("region", { name: /Claude Code Work/ });
+    expect(within(work).queryByRole("button", { name: "Shown in the menu bar" })).toBeNull();
+    expect(fake.calls.at(-1)).toEqual({
+      command: "set_tray_summary",
+      args: { summary: { connectionId: "claude-personal", windowKey: "five_hour" } },
+    });
+  });
+
+  it("keeps the old pin when the native side refuses", async () => {
+    installDesktop({ set_tray_summary: () => Promise.reject("disk full") });
+    const logged = vi.spyOn(console, "error").mockImplementation(() => {});
+    renderPage(<Surface initial={withPin({ connectionId: "claude-work", windowKey: "five_hour" })} />);
+    const work = await screen.findByRole("region", { name: /Claude Code Work/ });
+    await userEvent.click(within(work).getByRole("button", { name: "Shown in the menu bar" }));
+    await waitFor(() => expect(logged).toHaveBeenCalledWith(expect.stringContaining("disk full")));
+    expect(within(work).getByRole("button", { name: "Shown in the menu bar" })).toBeInTheDocument();
+  });
+});
+
+describe("the popover's filters and buttons", () => {
+  it("hides the filters for one provider and ignores a stored provider filter", async () => {
+    saveFilters("popover", { provider: "codex", sort: "name" });
+    renderPage(<Surface initial={claudeOnly} />);
+    const rows = await screen.findAllByRole("region");
+    expect(rows.map((row) => row.getAttribute("aria-label"))).toEqual([
+      "Claude Code ada.home@example.com",
+      "Claude Code Work",
+    ]);
+    expect(screen.queryByRole("combobox", { name: "Filter by provider" })).toBeNull();
+  });
+
+  it("applies the stored provider filter once a second provider is there", async () => {
+    saveFilters("popover", { provider: "codex", sort: "name" });
+    renderPage(<Surface initial={PREVIEW_STATE} />);
+    const rows = await screen.findAllByRole("region");
+    expect(rows.map((row) => row.getAttribute("aria-label"))).toEqual(["Codex grace@example.com"]);
+  });
+
+  it("shows the empty line without enabled connections", async () => {
+    const off = PREVIEW_STATE.connections.map((connection) => ({ ...connection, enabled: false }));
+    renderPage(<Surface initial={{ ...PREVIEW_STATE, connections: off }} />);
+    expect(await screen.findByText("No accounts to show.")).toBeInTheDocument();
+  });
+
+  it.each([
+    ["opens the main window after hiding", () => null, ["hide_popover", "open_main_window"]],
+    ["does not open the main window when hiding fails", () => Promise.reject("no popover"), ["hide_popover"]],
+  ])("%s", async (_name, hide, wanted) => {
+    const fake = installDesktop({ hide_popover: hide, open_main_window: () => null });
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    renderPage(<Surface initial={PREVIEW_STATE} />);
+    await userEvent.click(await screen.findByRole("button", { name: "Open dashboard" }));
+    await waitFor(() => expect(fake.calls.map((call) => call.command)).toContain("hide_popover"));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(fake.calls.map((call) => call.command).filter((command) => command !== "get_codex_resets_status")).toEqual(wanted);
+  });
+});

@@ -1,0 +1,45 @@
+import { screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, describe, expect, it } from "vitest";
+import { PREVIEW_STATE } from "../../app/bridge/preview";
+import Page from "../../app/page";
+import { installDesktop } from "../fakeDesktop";
+import { renderPage } from "../i18nTesting";
+
+function openAt(search: string) {
+  window.history.replaceState(null, "", `/${search}`);
+}
+
+afterEach(() => openAt(""));
+
+describe("the page", () => {
+  it("shows a missing native command as an error toast, never a blank page", async () => {
+    const fake = installDesktop({ get_dashboard_state: () => ({ ...PREVIEW_STATE, mode: "native" }) });
+    renderPage(<Page />);
+    const card = (await screen.findByRole("heading", { name: "Codex" })).closest("article") as HTMLElement;
+    await userEvent.click(within(card).getByRole("button", { name: "Actions for Codex grace@example.com" }));
+    await userEvent.click(await screen.findByRole("menuitem", { name: "Refresh" }));
+    expect(await screen.findByText("Command refresh_connection not found")).toBeInTheDocument();
+    expect(screen.getByRole("heading", { name: "Codex" })).toBeInTheDocument();
+    expect(fake.calls.map((call) => call.command)).toContain("refresh_connection");
+  });
+
+  it("says whether nothing is connected or nothing matches", async () => {
+    const off = PREVIEW_STATE.connections.map((c) => ({ ...c, enabled: false }));
+    const fake = installDesktop({ get_dashboard_state: () => ({ ...PREVIEW_STATE, connections: off }) });
+    renderPage(<Page />);
+    expect(await screen.findByText("No accounts match these filters.")).toBeInTheDocument();
+    await waitFor(() => expect(fake.listening()).toContain("quota:updated"));
+    fake.emit("quota:updated", { ...PREVIEW_STATE, connections: [] });
+    expect(await screen.findByText("No accounts connected yet.")).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "Connect a provider" }));
+    expect(await screen.findByRole("heading", { name: "Settings" })).toBeInTheDocument();
+  });
+
+  it("chooses the popover surface from the address", async () => {
+    openAt("?surface=popover");
+    renderPage(<Page />);
+    expect(await screen.findByRole("button", { name: "Open dashboard" })).toBeInTheDocument();
+    expect(screen.queryByRole("heading", { name: "Quotas" })).toBeNull();
+  });
+});
