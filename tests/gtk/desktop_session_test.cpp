@@ -267,10 +267,12 @@ TEST_F(DesktopSession, LivesInTheTrayAndEndsThroughItsMenu) {
         x_->click(x, y);
         EXPECT_TRUE(wait_until([&] { return !x_->viewable(*popover); })) << "click at " << x << "," << y;
     }
-    // A click inside leaves it open.
+    // A click inside leaves it open; the page sets the popover's height to its rows.
     ASSERT_EQ(activate(item, 640, 0).error, "");
     ASSERT_TRUE(wait_until([&] { return x_->viewable(*popover); }));
-    x_->click(640, 240);
+    const auto shown = x_->geometry(*popover);
+    ASSERT_TRUE(shown);
+    x_->click(shown->x + shown->width / 2, shown->y + shown->height / 2);
     wait_until([] { return false; }, 500ms);
     EXPECT_TRUE(x_->viewable(*popover));
     ASSERT_EQ(activate(item, 640, 0).error, "");
@@ -311,26 +313,31 @@ TEST_F(DesktopSession, ThePopoverStaysOnTheMonitorWhereverTheHostSaysTheItemIs) 
     auto running = start_app("placement");
     ASSERT_TRUE(running) << running.error();
     // No panel reserves anything here: the work area is the whole 1280 x 800
-    // screen, and the popover is 440 x 480.
+    // screen; the popover is 440 wide and as tall as the page makes it.
     struct Case {
         const char* name;
         int x, y;
-        XClient::Geometry want;
+        int want_x;
+        bool at_top;  // else its bottom edge on the screen's
     };
     for (const auto& c : std::vector<Case>{
-             {"right edge", 1275, 5, {840, 0, 440, 480}},
-             {"left edge", 5, 5, {0, 0, 440, 480}},
-             {"a host that sends 0,0", 0, 0, {0, 0, 440, 480}},
-             {"bottom edge", 640, 795, {420, 320, 440, 480}},
+             {"right edge", 1275, 5, 840, true},
+             {"left edge", 5, 5, 0, true},
+             {"a host that sends 0,0", 0, 0, 0, true},
+             {"bottom edge", 640, 795, 420, false},
          }) {
         ASSERT_EQ(activate(running->item, c.x, c.y).error, "") << c.name;
         ASSERT_TRUE(wait_until([&] { return x_->viewable(running->popover); })) << c.name;
         const auto placed = x_->geometry(running->popover);
         ASSERT_TRUE(placed) << c.name;
-        EXPECT_EQ(placed->x, c.want.x) << c.name;
-        EXPECT_EQ(placed->y, c.want.y) << c.name;
-        EXPECT_EQ(placed->width, c.want.width) << c.name;
-        EXPECT_EQ(placed->height, c.want.height) << c.name;
+        EXPECT_EQ(placed->x, c.want_x) << c.name;
+        EXPECT_EQ(placed->width, 440) << c.name;
+        EXPECT_GE(placed->height, 120) << c.name;
+        EXPECT_LE(placed->height, 760) << c.name;
+        if (c.at_top)
+            EXPECT_EQ(placed->y, 0) << c.name;
+        else
+            EXPECT_EQ(placed->y + placed->height, Xvfb::height) << c.name;
         ASSERT_EQ(activate(running->item, c.x, c.y).error, "") << c.name;
         ASSERT_TRUE(wait_until([&] { return !x_->viewable(running->popover); })) << c.name;
     }
