@@ -338,6 +338,20 @@ TEST_F(DesktopSession, ThePopoverStaysOnTheMonitorWhereverTheHostSaysTheItemIs) 
             EXPECT_EQ(placed->y, 0) << c.name;
         else
             EXPECT_EQ(placed->y + placed->height, Xvfb::height) << c.name;
+        // A height the page asks for later keeps the edge it was placed at.
+        ASSERT_TRUE(run_in_page(popover_page, "window.__PELSO_INTERNALS__.window.setSize(440, " +
+                                                  std::to_string(placed->height == 300 ? 310 : 300) +
+                                                  ").then(() => { window.testResult = 1; window.testDone = true; })"))
+            << c.name;
+        ASSERT_TRUE(wait_until([&] {
+            const auto resized = x_->geometry(running->popover);
+            return resized && resized->height != placed->height;
+        })) << c.name;
+        const auto resized = x_->geometry(running->popover);
+        if (c.at_top)
+            EXPECT_EQ(resized->y, 0) << c.name;
+        else
+            EXPECT_EQ(resized->y + resized->height, Xvfb::height) << c.name;
         ASSERT_EQ(activate(running->item, c.x, c.y).error, "") << c.name;
         ASSERT_TRUE(wait_until([&] { return !x_->viewable(running->popover); })) << c.name;
     }

@@ -292,6 +292,8 @@ Result<void> WebWindow::set_size(int width, int height) {
     height = std::clamp(height, settings_.min_height.value_or(1), settings_.max_height.value_or(SHRT_MAX));
     if (!settings_.resizable) fix_size(width, height);
     gtk_window_resize(window_, width, height);
+    // Above a bottom panel the popover's bottom edge must stay where it was.
+    if (placed_from_ && gtk_widget_get_mapped(GTK_WIDGET(window_))) return place(*placed_from_, width, height);
     return {};
 }
 
@@ -328,12 +330,6 @@ Result<void> WebWindow::move_to_tray_center(const Rect& item) {
     GtkWidget* widget = GTK_WIDGET(window_);
     gtk_widget_realize(widget);
     GdkWindow* native = gtk_widget_get_window(widget);
-    // GTK places windows in logical pixels; the tray's rectangle is physical.
-    const int scale = native != nullptr ? std::max(1, gdk_window_get_scale_factor(native)) : 1;
-    const auto area = native != nullptr ? monitor_area_at(gdk_window_get_display(native), {item.x, item.y}, scale)
-                                        : std::nullopt;
-    if (!area) return fail("No monitor found for the window");
-
     int width = 0;
     int height = 0;
     if (gtk_widget_get_mapped(widget)) {
@@ -344,8 +340,19 @@ Result<void> WebWindow::move_to_tray_center(const Rect& item) {
     } else {
         gtk_window_get_size(window_, &width, &height);
     }
+    return place(item, width, height);
+}
+
+Result<void> WebWindow::place(const Rect& item, int width, int height) {
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+    // GTK places windows in logical pixels; the tray's rectangle is physical.
+    const int scale = native != nullptr ? std::max(1, gdk_window_get_scale_factor(native)) : 1;
+    const auto area = native != nullptr ? monitor_area_at(gdk_window_get_display(native), {item.x, item.y}, scale)
+                                        : std::nullopt;
+    if (!area) return fail("No monitor found for the window");
     const Point at = popover_position(item, {width * scale, height * scale}, area->monitor, area->work_area);
     gtk_window_move(window_, at.x / scale, at.y / scale);
+    placed_from_ = item;
     return {};
 }
 

@@ -115,7 +115,11 @@ private:
     GtkGesture* presses_ = nullptr;                 // owned: GTK 3 widgets do not keep their gestures
     std::atomic<bool> visible_ = false;
     std::optional<Press> last_press_;
+    Result<void> place(const Rect& item, int width, int height);  // a size in logical pixels
     std::optional<Theme> theme_;
+    // Where the tray item was when this window was last placed under it: a
+    // size the page asks for later is placed again from there.
+    std::optional<Rect> placed_from_;
     bool grabbed_ = false;
     bool focus_armed_ = false;  // the popover has had the focus in this showing
     bool hide_on_release_ = false;  // a press outside the popover came through its grab
