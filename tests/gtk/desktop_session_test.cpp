@@ -67,7 +67,8 @@ protected:
         }
         x_ = std::make_unique<XClient>(xvfb_.display());
         ASSERT_TRUE(x_->connected());
-        inspector_port_ = PageInspector::free_port();
+        inspector_port_ = reserved_port_.number();
+        ASSERT_NE(inspector_port_, 0) << "no loopback port for the inspector";
         environment_ = app_environment(home_, xvfb_.display(), bus_.address(), inspector_port_);
     }
 
@@ -221,6 +222,7 @@ protected:
     std::unique_ptr<sni_test::FakeWatcher> watcher_;
     sni_test::Connection peer_;
     std::unique_ptr<XClient> x_;
+    InspectorPort reserved_port_;
     int inspector_port_ = 0;
     std::map<std::string, std::string> environment_;
 };

@@ -81,7 +81,8 @@ protected:
         watcher_ = std::make_unique<sni_test::FakeWatcher>(bus_);
         x_ = std::make_unique<XClient>(xvfb_.display());
         ASSERT_TRUE(x_->connected());
-        port_ = PageInspector::free_port();
+        port_ = reserved_port_.number();
+        ASSERT_NE(port_, 0) << "no loopback port for the inspector";
         seed(home_ / "data");
         started_ = std::chrono::steady_clock::now();
         app_ = std::make_unique<AppProcess>(PELSO_QUOTA_EXE,
@@ -113,6 +114,7 @@ protected:
     sni_test::PrivateBus bus_;
     std::unique_ptr<sni_test::FakeWatcher> watcher_;
     std::unique_ptr<XClient> x_;
+    InspectorPort reserved_port_;
     int port_ = 0;
     std::chrono::steady_clock::time_point started_;
     std::unique_ptr<AppProcess> app_;

@@ -4,6 +4,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -147,16 +149,39 @@ Result<std::string> socket_path_of(int port, const std::string& url) {
 
 }  // namespace
 
-int PageInspector::free_port() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+InspectorPort::InspectorPort() {
+    constexpr int first = 20000, count = 12000;
+    unsigned start = 0;
+    RAND_bytes(reinterpret_cast<unsigned char*>(&start), sizeof start);
+    for (int step = 0; step < count; ++step) {
+        const int candidate = first + static_cast<int>((start + static_cast<unsigned>(step)) % count);
+        const auto lock_path = "/tmp/pelso-test-inspector-" + std::to_string(candidate) + ".lock";
+        const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lock < 0) continue;
+        if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
+            ::close(lock);
+            continue;
+        }
+        // Something outside the tests may listen there.
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(candidate));
+        const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (!free) {
+            ::close(lock);
+            continue;
+        }
+        number_ = candidate;
+        lock_ = lock;
+        return;
+    }
+}
+
+InspectorPort::~InspectorPort() {
+    if (lock_ >= 0) ::close(lock_);
 }
 
 Result<std::string> PageInspector::evaluate(const std::string& url, const std::string& expression) const {

@@ -6,6 +6,23 @@
 
 namespace gtk_test {
 
+// A loopback port for one test's inspector, below the kernel's ephemeral
+// range so no socket of another test is given it, and held under a lock
+// file so tests running side by side never choose the same one.
+class InspectorPort {
+public:
+    InspectorPort();
+    ~InspectorPort();
+    InspectorPort(const InspectorPort&) = delete;
+    InspectorPort& operator=(const InspectorPort&) = delete;
+
+    int number() const { return number_; }
+
+private:
+    int number_ = 0;
+    int lock_ = -1;
+};
+
 // Reads the app's pages from outside through WebKit's remote inspector,
 // which a test turns on with WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:<port>.
 // The app itself has no test hook.
@@ -13,9 +30,6 @@ class PageInspector {
 public:
     explicit PageInspector(int port) : port_(port) {}
 
-    // A free loopback port for the inspector (closed again, so it may be taken
-    // in between; the caller retries with another).
-    static int free_port();
 
     // Evaluates `expression` in the page whose address is exactly `url` and
     // returns the result as text ("undefined" for none). A failure that

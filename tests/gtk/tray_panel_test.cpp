@@ -145,7 +145,8 @@ protected:
         ASSERT_FALSE(bus_.address().empty()) << bus_.failure();
         peer_ = bus_.connect();
         ASSERT_TRUE(peer_);
-        inspector_port_ = PageInspector::free_port();
+        inspector_port_ = reserved_port_.number();
+        ASSERT_NE(inspector_port_, 0) << "no loopback port for the inspector";
         environment_ = session_environment(home_.path(), xvfb_.display(), bus_.address(), inspector_port_);
     }
 
@@ -235,6 +236,7 @@ protected:
     Xvfb xvfb_;
     sni_test::PrivateBus bus_;
     sni_test::Connection peer_;
+    InspectorPort reserved_port_;
     int inspector_port_ = 0;
     std::map<std::string, std::string> environment_;
     std::unique_ptr<XClient> x_;
