@@ -5,7 +5,7 @@
 #include "app/commands.hpp"
 #include "app/core.hpp"
 #include "app/setup.hpp"
-#include "common/instant_pacer.hpp"
+#include "common/setup_config.hpp"
 #include "desktop/headless/headless_app.hpp"
 
 #include <condition_variable>
@@ -42,12 +42,6 @@ void print(const json::Ordered& line) {
     std::_Exit(2);
 }
 
-Result<std::string> text_member(const json::Value& config, const char* name) {
-    const auto& value = config.at(name);
-    if (!value.is_string()) return fail(std::string("config member \"") + name + "\" must be a string");
-    return value.get<std::string>();
-}
-
 Result<Config> read_config(const std::string& path, Config config) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return fail("cannot read the config file " + path);
@@ -57,53 +51,21 @@ Result<Config> read_config(const std::string& path, Config config) {
     if (!parsed) return fail("config: " + parsed.error());
     if (!parsed->is_object()) return fail("config must be a JSON object");
     for (const auto& [key, value] : parsed->items()) {
-        if (key == "endpoints") {
-            if (!value.is_object()) return fail("config member \"endpoints\" must be an object");
-            for (const auto& [name, url] : value.items()) {
-                if (!url.is_string()) return fail("endpoint " + name + " must be a string");
-                if (auto set = config.setup.endpoints.set(name, url.get<std::string>()); !set) return fail(set.error());
-            }
-        } else if (key == "telemetryKey") {
-            auto text = text_member(*parsed, "telemetryKey");
-            if (!text) return fail(text.error());
-            config.setup.telemetry_key = *text;
-        } else if (key == "version") {
-            auto text = text_member(*parsed, "version");
-            if (!text) return fail(text.error());
-            config.setup.version = *text;
+        if (auto read = testing_support::read_setup_member(key, value, config.setup)) {
+            if (!*read) return fail(read->error());
         } else if (key == "locale") {
-            auto text = text_member(*parsed, "locale");
-            if (!text) return fail(text.error());
-            config.locale = *text;
+            if (!value.is_string()) return fail("config member \"locale\" must be a string");
+            config.locale = value.get<std::string>();
         } else if (key == "browser") {
-            auto text = text_member(*parsed, "browser");
-            if (!text || (*text != "ok" && *text != "fail")) return fail("config member \"browser\" must be \"ok\" or \"fail\"");
-            config.desktop.browser_opens = *text == "ok";
+            if (value != "ok" && value != "fail") return fail("config member \"browser\" must be \"ok\" or \"fail\"");
+            config.desktop.browser_opens = value == "ok";
         } else if (key == "notifications") {
             using desktop::headless::NotificationMode;
-            auto text = text_member(*parsed, "notifications");
-            if (!text) return fail(text.error());
-            if (*text == "granted") config.desktop.notifications = NotificationMode::Granted;
-            else if (*text == "denied") config.desktop.notifications = NotificationMode::Denied;
-            else if (*text == "prompt") config.desktop.notifications = NotificationMode::Prompt;
-            else if (*text == "timeout") config.desktop.notifications = NotificationMode::Timeout;
+            if (value == "granted") config.desktop.notifications = NotificationMode::Granted;
+            else if (value == "denied") config.desktop.notifications = NotificationMode::Denied;
+            else if (value == "prompt") config.desktop.notifications = NotificationMode::Prompt;
+            else if (value == "timeout") config.desktop.notifications = NotificationMode::Timeout;
             else return fail("config member \"notifications\" must be granted, denied, prompt or timeout");
-        } else if (key == "signIn") {
-            // {"instantPolls": true} lets polls and onboarding checks run without
-            // sleeping; "browserWaitMs" shortens the wait for the browser.
-            if (!value.is_object()) return fail("config member \"signIn\" must be an object");
-            for (const auto& [name, setting] : value.items()) {
-                if (name == "instantPolls" && setting.is_boolean()) {
-                    if (setting.get<bool>()) config.setup.login_waits.pacer = std::make_shared<testing_support::InstantPacer>();
-                } else if (name == "browserWaitMs" && setting.is_number_unsigned()) {
-                    config.setup.login_waits.browser_wait = std::chrono::milliseconds(setting.get<std::uint32_t>());
-                } else {
-                    return fail("config member \"signIn\" takes instantPolls (a boolean) and browserWaitMs (a number)");
-                }
-            }
-        } else if (key == "loops") {
-            if (!value.is_boolean()) return fail("config member \"loops\" must be a boolean");
-            config.setup.start_loops = value.get<bool>();
         } else {
             return fail("unknown config member \"" + key + "\"");
         }

@@ -32,7 +32,9 @@ bool has_display(int& argc, char**& argv) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv) { return run(argc, argv, app::SetupOptions{}); }
+
+int run(int argc, char** argv, app::SetupOptions setup) {
     // Before any thread exists. The views draw in the web process's memory and
     // hand it over as shared memory: half the web process's memory of the
     // GPU-buffer path, and no blank windows where those buffers fail. A user's
@@ -52,9 +54,9 @@ int run(int argc, char** argv) {
     };
     GtkApp desktop(std::move(options));
 
-    const int status = desktop.run([&desktop] {
-        if (auto setup = app::run_setup(desktop, app::SetupOptions{}); !setup) {
-            std::fprintf(stderr, "%s\n", app::setup_failure_message(setup.error()).c_str());
+    const int status = desktop.run([&desktop, &setup] {
+        if (auto ready = app::run_setup(desktop, setup); !ready) {
+            std::fprintf(stderr, "%s\n", app::setup_failure_message(ready.error()).c_str());
             desktop.exit(1);
         }
     });

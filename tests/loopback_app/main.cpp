@@ -1,0 +1,58 @@
+// pelso-quota-loopback: the real app, built for tests only, whose clients talk
+// to the loopback fakes a config file names (PELSO_LOOPBACK_CONFIG). The app
+// people run has no such switch.
+#include "common/setup_config.hpp"
+#include "desktop/gtk/run.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// Nothing but this machine's loopback: a config can never send the test app out.
+Result<void> check_loopback(const json::Value& endpoints) {
+    if (!endpoints.is_object()) return fail("config member \"endpoints\" must be an object");
+    for (const auto& [name, url] : endpoints.items())
+        if (!url.is_string() || !url.get<std::string>().starts_with("http://127.0.0.1:"))
+            return fail("endpoint " + name + " must be an http://127.0.0.1: address");
+    return {};
+}
+
+Result<app::SetupOptions> read_config(const char* path) {
+    app::SetupOptions setup;
+    setup.telemetry_key.clear();  // tests opt in with telemetryKey
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return fail(std::string("cannot read the config file ") + path);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    auto parsed = json::parse_strict(bytes.str());
+    if (!parsed) return fail("config: " + parsed.error());
+    if (!parsed->is_object()) return fail("config must be a JSON object");
+    for (const auto& [key, value] : parsed->items()) {
+        if (key == "endpoints")
+            if (auto loopback = check_loopback(value); !loopback) return fail(loopback.error());
+        auto read = testing_support::read_setup_member(key, value, setup);
+        if (!read) return fail("unknown config member \"" + key + "\"");
+        if (!*read) return fail(read->error());
+    }
+    return setup;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* path = std::getenv("PELSO_LOOPBACK_CONFIG");
+    if (path == nullptr) {
+        std::fputs("pelso-quota-loopback needs PELSO_LOOPBACK_CONFIG, the path of its config file\n", stderr);
+        return 2;
+    }
+    auto setup = read_config(path);
+    if (!setup) {
+        std::fprintf(stderr, "pelso-quota-loopback: %s\n", setup.error().c_str());
+        return 2;
+    }
+    return desktop::gtk::run(argc, argv, std::move(*setup));
+}
