@@ -3,6 +3,8 @@
 #include "common/instant_pacer.hpp"
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <memory>
 
 namespace testing_support {
@@ -47,6 +49,17 @@ Result<void> read_text(const std::string& key, const json::Value& value, std::st
 }
 
 }  // namespace
+
+Result<json::Value> read_config_object(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return fail("cannot read the config file " + path);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    auto parsed = json::parse_strict(bytes.str());
+    if (!parsed) return fail("config: " + parsed.error());
+    if (!parsed->is_object()) return fail("config must be a JSON object");
+    return std::move(*parsed);
+}
 
 std::optional<Result<void>> read_setup_member(const std::string& key, const json::Value& value,
                                               app::SetupOptions& setup) {

@@ -9,6 +9,9 @@
 
 namespace testing_support {
 
+// A test driver's config file: one JSON object.
+Result<json::Value> read_config_object(const std::string& path);
+
 // The config members both test drivers of the app read into its setup:
 // "endpoints", "telemetryKey", "version", "updatePublicKey",
 // "updateExecutable", "signIn" and "loops". None: `key` is not one of them.

@@ -43,13 +43,8 @@ void print(const json::Ordered& line) {
 }
 
 Result<Config> read_config(const std::string& path, Config config) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return fail("cannot read the config file " + path);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    auto parsed = json::parse_strict(bytes.str());
-    if (!parsed) return fail("config: " + parsed.error());
-    if (!parsed->is_object()) return fail("config must be a JSON object");
+    auto parsed = testing_support::read_config_object(path);
+    if (!parsed) return fail(parsed.error());
     for (const auto& [key, value] : parsed->items()) {
         if (auto read = testing_support::read_setup_member(key, value, config.setup)) {
             if (!*read) return fail(read->error());

@@ -24,13 +24,8 @@ Result<void> check_loopback(const json::Value& endpoints) {
 Result<app::SetupOptions> read_config(const char* path) {
     app::SetupOptions setup;
     setup.telemetry_key.clear();  // tests opt in with telemetryKey
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return fail(std::string("cannot read the config file ") + path);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    auto parsed = json::parse_strict(bytes.str());
-    if (!parsed) return fail("config: " + parsed.error());
-    if (!parsed->is_object()) return fail("config must be a JSON object");
+    auto parsed = testing_support::read_config_object(path);
+    if (!parsed) return fail(parsed.error());
     for (const auto& [key, value] : parsed->items()) {
         if (key == "endpoints")
             if (auto loopback = check_loopback(value); !loopback) return fail(loopback.error());
