@@ -2,14 +2,24 @@ import { render } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { I18nextProvider } from "react-i18next";
 import i18n from "../app/i18n/languageSetup";
+import { Toast } from "../app/ui/Toast";
+import { Toaster } from "../app/ui/Toaster";
 import { Tooltip } from "../app/ui/Tooltip";
 
 export const t = i18n.getFixedT("en-US");
 
+// The providers the page puts around its views, toasts shown as the page shows them.
 export function renderPage(ui: ReactElement) {
   return render(
     <I18nextProvider i18n={i18n}>
-      <Tooltip.Provider>{ui}</Tooltip.Provider>
+      <Toast.Provider>
+        <Tooltip.Provider>{ui}</Tooltip.Provider>
+        <Toast.Portal>
+          <Toast.Viewport>
+            <Toaster />
+          </Toast.Viewport>
+        </Toast.Portal>
+      </Toast.Provider>
     </I18nextProvider>,
   );
 }

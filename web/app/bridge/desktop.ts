@@ -52,11 +52,13 @@ function required(): PelsoInternals {
   return found;
 }
 
-// Rejections carry the native side's failure text; anything else is turned into one.
+export const NO_REASON = "The desktop app reported a failure without a reason.";
+
+// Rejections carry the native side's failure text; anything else is turned into
+// one. A blank text would show an empty message, so it gets a reason of its own.
 export function errorText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
+  const text = typeof error === "string" ? error : error instanceof Error ? error.message : String(error ?? "");
+  return text.trim() === "" ? NO_REASON : text;
 }
 
 export async function invoke<T>(command: string, args?: Record<string, unknown>): Promise<T> {

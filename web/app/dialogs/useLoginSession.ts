@@ -4,6 +4,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { cancelLogin, finishLogin, startLogin } from "../bridge/commands";
 import { errorText } from "../bridge/desktop";
 import type { DashboardState, LoginStart, Provider } from "../bridge/records";
+import { useNotify } from "../ui/useNotify";
 
 export type LoginPhase = "starting" | "waiting" | "done" | "error";
 
@@ -27,8 +28,14 @@ export function useLoginSession(
   const session = useRef<string | null>(null);
   const run = useRef(0);
   const closeTimer = useRef<number | undefined>(undefined);
-  const callbacks = useRef({ onConnected, onOpenChange });
-  callbacks.current = { onConnected, onOpenChange };
+  const notify = useNotify();
+  const callbacks = useRef({ onConnected, onOpenChange, notify });
+  callbacks.current = { onConnected, onOpenChange, notify };
+
+  // The dialog is closing or gone: a session left running is reported in a toast.
+  const cancel = useCallback((sessionId: string) => {
+    cancelLogin(sessionId).catch((error: unknown) => callbacks.current.notify.error(errorText(error)));
+  }, []);
 
   const settle = useCallback((mine: number, outcome: Promise<DashboardState>) => {
     outcome.then(
@@ -55,7 +62,7 @@ export function useLoginSession(
       mine,
       startLogin(provider).then((answer) => {
         if (run.current !== mine) {
-          void cancelLogin(answer.sessionId).catch(() => {});
+          cancel(answer.sessionId);
           return new Promise<DashboardState>(() => {});
         }
         session.current = answer.sessionId;
@@ -68,9 +75,9 @@ export function useLoginSession(
       window.clearTimeout(closeTimer.current);
       const open = session.current;
       session.current = null;
-      if (open) void cancelLogin(open).catch(() => {});
+      if (open) cancel(open);
     };
-  }, [open, provider, settle]);
+  }, [open, provider, settle, cancel]);
 
   // The first wait is not withdrawn: whichever answer comes first settles the dialog.
   const submitCode = useCallback(

@@ -1,6 +1,6 @@
 "use client";
 
-import { useCallback, useMemo, useState } from "react";
+import { useCallback, useState } from "react";
 import { useTranslation } from "react-i18next";
 import * as bridge from "../bridge/commands";
 import { isDesktop } from "../bridge/desktop";
@@ -16,7 +16,7 @@ import { RenameDialog } from "../dialogs/RenameDialog";
 import { LoadingState } from "../components/LoadingState";
 import { PopoverSurface } from "../popover/PopoverSurface";
 import { ScrollPane } from "../ui/ScrollArea";
-import { Toast } from "../ui/Toast";
+import { useNotify } from "../ui/useNotify";
 import styles from "./AppShell.module.css";
 import { START, surfaceOf, titleBarFor, type Navigation } from "./navigation";
 import { ProvidersList } from "./ProvidersList";
@@ -37,14 +37,7 @@ const NO_DIALOG: DialogTargets = { rename: null, bars: null, alerts: null, autoP
 
 export function AppShell() {
   const { t } = useTranslation();
-  const toasts = Toast.useToastManager();
-  const notify = useMemo(
-    () => ({
-      error: (text: string) => toasts.add({ type: "error", title: text }),
-      success: (text: string) => toasts.add({ type: "success", title: text }),
-    }),
-    [toasts],
-  );
+  const notify = useNotify();
   const translate = useCallback((key: string) => t(key), [t]);
   const dashboard = useDashboard(notify, translate);
   const { state, setState, runMutation, busyId, refreshing, submitAlerts, testAlerts } = dashboard;

@@ -10,15 +10,12 @@ import {
 import { errorText } from "../bridge/desktop";
 import type { ConnectionAlerts, DashboardState } from "../bridge/records";
 import { useNativeEvent } from "../bridge/useNativeEvent";
+import type { Notify } from "../ui/useNotify";
 
 export const STATE_EVENT = "quota:updated";
 
 export type BusyMark = { connectionId: string } | "refreshing" | "settings";
 
-export interface Notify {
-  error: (text: string) => void;
-  success: (text: string) => void;
-}
 
 // The one state the page shows and the one way it changes: a command's
 // answer or a published state replaces it whole; a failure leaves it be.
