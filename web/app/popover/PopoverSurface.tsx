@@ -12,6 +12,7 @@ import { useFilters } from "../dashboard/useFilters";
 import { Button } from "../ui/Button";
 import { ScrollPane } from "../ui/ScrollArea";
 import { TooltipLabel } from "../ui/TooltipLabel";
+import { useNotify } from "../ui/useNotify";
 import { effectiveFilters, nextTraySummary, popoverHeight, providerCount } from "./popoverChoices";
 import { PopoverRow } from "./PopoverRow";
 import styles from "./PopoverSurface.module.css";
@@ -30,6 +31,7 @@ export function PopoverSurface({
   composited: boolean;
 }) {
   const { t } = useTranslation();
+  const notify = useNotify();
   const [filters, changeFilters] = useFilters("popover");
   const providers = providerCount(state.connections);
   const shown = useMemo(
@@ -58,7 +60,10 @@ export function PopoverSurface({
     if (!rows) return;
     const send = () => {
       const header = headerRef.current?.getBoundingClientRect().height ?? 0;
-      void bridge.resizePopover(popoverHeight(header, rows.getBoundingClientRect().height)).catch(() => {});
+      // Not the person's doing and retried on the next change: the console is enough.
+      bridge
+        .resizePopover(popoverHeight(header, rows.getBoundingClientRect().height))
+        .catch((error: unknown) => console.error(`Could not size the popover: ${errorText(error)}`));
     };
     send();
     if (typeof ResizeObserver === "undefined") return;
@@ -67,18 +72,25 @@ export function PopoverSurface({
     return () => observer.disconnect();
   }, []);
 
+  // A click that changed nothing says why, in the console and in a toast.
+  const failed = (what: string) => (error: unknown) => {
+    const text = errorText(error);
+    console.error(`${what}: ${text}`);
+    notify.error(text);
+  };
+
   const choosePin = (connectionId: string, windowKey: string) => {
     bridge
       .setTraySummary(nextTraySummary(pin, connectionId, windowKey))
       .then(onStateChange)
-      .catch((error: unknown) => console.error(`Could not pin the menu-bar window: ${errorText(error)}`));
+      .catch(failed("Could not pin the menu-bar window"));
   };
 
   const openDashboard = () => {
     bridge
       .hidePopover()
       .then(() => bridge.openMainWindow())
-      .catch((error: unknown) => console.error(`Could not open the dashboard: ${errorText(error)}`));
+      .catch(failed("Could not open the dashboard"));
   };
 
   return (

@@ -55,6 +55,12 @@ const claudeOnly: DashboardState = {
   connections: PREVIEW_STATE.connections.filter((connection) => connection.provider === "claude"),
 };
 
+// The rows' labels, without the page's toast region beside them.
+async function rowLabels() {
+  const rows = await screen.findAllByRole("region", { name: (name) => name !== "Notifications" });
+  return rows.map((row) => row.getAttribute("aria-label"));
+}
+
 describe("popover height", () => {
   it.each([
     [40, 300, 342],
@@ -112,13 +118,14 @@ describe("the pin", () => {
     });
   });
 
-  it("keeps the old pin when the native side refuses", async () => {
+  it("keeps the old pin when the native side refuses, and says why", async () => {
     installDesktop({ set_tray_summary: () => Promise.reject("disk full") });
     const logged = vi.spyOn(console, "error").mockImplementation(() => {});
     renderPage(<Surface initial={withPin({ connectionId: "claude-work", windowKey: "five_hour" })} />);
     const work = await screen.findByRole("region", { name: /Claude Code Work/ });
     await userEvent.click(within(work).getByRole("button", { name: "Shown in the menu bar" }));
     await waitFor(() => expect(logged).toHaveBeenCalledWith(expect.stringContaining("disk full")));
+    expect(within(screen.getByRole("region", { name: "Notifications" })).getByText("disk full")).toBeInTheDocument();
     expect(within(work).getByRole("button", { name: "Shown in the menu bar" })).toBeInTheDocument();
   });
 });
@@ -127,8 +134,7 @@ describe("the popover's filters and buttons", () => {
   it("hides the filters for one provider and ignores a stored provider filter", async () => {
     saveFilters("popover", { provider: "codex", sort: "name" });
     renderPage(<Surface initial={claudeOnly} />);
-    const rows = await screen.findAllByRole("region");
-    expect(rows.map((row) => row.getAttribute("aria-label"))).toEqual([
+    expect(await rowLabels()).toEqual([
       "Claude Code ada.home@example.com",
       "Claude Code Work",
     ]);
@@ -138,8 +144,7 @@ describe("the popover's filters and buttons", () => {
   it("applies the stored provider filter once a second provider is there", async () => {
     saveFilters("popover", { provider: "codex", sort: "name" });
     renderPage(<Surface initial={PREVIEW_STATE} />);
-    const rows = await screen.findAllByRole("region");
-    expect(rows.map((row) => row.getAttribute("aria-label"))).toEqual(["Codex grace@example.com"]);
+    expect(await rowLabels()).toEqual(["Codex grace@example.com"]);
   });
 
   it("shows the empty line without enabled connections", async () => {
@@ -149,9 +154,9 @@ describe("the popover's filters and buttons", () => {
   });
 
   it.each([
-    ["opens the main window after hiding", () => null, ["hide_popover", "open_main_window"]],
-    ["does not open the main window when hiding fails", () => Promise.reject("no popover"), ["hide_popover"]],
-  ])("%s", async (_name, hide, wanted) => {
+    ["opens the main window after hiding", () => null, ["hide_popover", "open_main_window"], null],
+    ["does not open the main window when hiding fails", () => Promise.reject("no popover"), ["hide_popover"], "no popover"],
+  ])("%s", async (_name, hide, wanted, toast) => {
     const fake = installDesktop({ hide_popover: hide, open_main_window: () => null });
     vi.spyOn(console, "error").mockImplementation(() => {});
     renderPage(<Surface initial={PREVIEW_STATE} />);
@@ -159,5 +164,16 @@ describe("the popover's filters and buttons", () => {
     await waitFor(() => expect(fake.calls.map((call) => call.command)).toContain("hide_popover"));
     await new Promise((resolve) => setTimeout(resolve, 20));
     expect(fake.calls.map((call) => call.command).filter((command) => command !== "get_codex_resets_status")).toEqual(wanted);
+    const toasts = within(screen.getByRole("region", { name: "Notifications" }));
+    if (toast) expect(toasts.getByText(toast)).toBeInTheDocument();
+    else expect(toasts.queryByRole("dialog")).toBeNull();
+  });
+
+  it("says why the main window did not open", async () => {
+    installDesktop({ hide_popover: () => null });
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    renderPage(<Surface initial={PREVIEW_STATE} />);
+    await userEvent.click(await screen.findByRole("button", { name: "Open dashboard" }));
+    expect(await screen.findByText("Command open_main_window not found")).toBeInTheDocument();
   });
 });
