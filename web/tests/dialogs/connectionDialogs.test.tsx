@@ -134,3 +134,83 @@ describe("quota optimizer dialog", () => {
     expect(sent(fake, "set_auto_ping")).toEqual([saved]);
   });
 });
+
+describe("a refused command of a connection dialog", () => {
+  type Step = (dialog: HTMLElement) => Promise<void>;
+  const save: Step = (dialog) => userEvent.click(within(dialog).getByRole("button", { name: "Save" }));
+  const sendTest: Step = (dialog) => userEvent.click(within(dialog).getByRole("button", { name: "Send test" }));
+  const lowQuotaOnThenSave: Step = async (dialog) => {
+    await userEvent.click(within(dialog).getByRole("switch", { name: /Low quota/ }));
+    await save(dialog);
+  };
+  const granted = { notification_permission_state: () => "granted" };
+  const asks = { notification_permission_state: () => "prompt" };
+  const permissionTimeout = "macOS did not answer the permission request in time.";
+
+  it.each<[string, string | RegExp, Record<string, (args?: Record<string, unknown>) => unknown>, Step, string, boolean]>([
+    [
+      "rename",
+      "Rename",
+      { rename_connection: () => Promise.reject("The connection does not exist.") },
+      (dialog) => userEvent.type(within(dialog).getByRole("textbox", { name: "Name" }), "Laptop{Enter}"),
+      "The connection does not exist.",
+      false,
+    ],
+    [
+      "alerts: saving",
+      /^Alerts/,
+      { ...granted, set_connection_alerts: () => Promise.reject("database is locked") },
+      lowQuotaOnThenSave,
+      "database is locked",
+      true,
+    ],
+    ["alerts: the permission check", /^Alerts/, {}, lowQuotaOnThenSave, "Command notification_permission_state not found", true],
+    [
+      "alerts: the permission request before saving",
+      /^Alerts/,
+      { ...asks, request_notification_permission: () => Promise.reject(permissionTimeout) },
+      lowQuotaOnThenSave,
+      permissionTimeout,
+      true,
+    ],
+    [
+      "alerts: the permission request before a test",
+      /^Alerts/,
+      { ...asks, request_notification_permission: () => Promise.reject(permissionTimeout) },
+      sendTest,
+      permissionTimeout,
+      true,
+    ],
+    [
+      "alerts: the test notification",
+      /^Alerts/,
+      { ...granted, send_test_notification: () => Promise.reject("The notification could not be shown.") },
+      sendTest,
+      "The notification could not be shown.",
+      true,
+    ],
+    [
+      "quota optimizer",
+      /^Quota Optimizer/,
+      { set_auto_ping: () => Promise.reject("The connection does not exist.") },
+      async (dialog) => {
+        await userEvent.click(within(dialog).getByRole("switch", { name: /Start the next session early/ }));
+        await save(dialog);
+      },
+      "The connection does not exist.",
+      true,
+    ],
+  ])("%s: shows the native text", async (_name, item, answers, step, message, staysOpen) => {
+    installDesktop({ get_dashboard_state: () => NATIVE, ...answers });
+    renderPage(<Page />);
+    const dialog = await openFromMenu(item);
+    await step(dialog);
+    expect(await screen.findByText(message)).toBeInTheDocument();
+    if (staysOpen) {
+      expect(dialog).toBeInTheDocument();
+      expect(within(dialog).getByRole("button", { name: "Save" })).toBeEnabled();
+    } else {
+      await waitFor(() => expect(dialog).not.toBeInTheDocument());
+    }
+  });
+});

@@ -43,3 +43,38 @@ describe("the page", () => {
     expect(screen.queryByRole("heading", { name: "Quotas" })).toBeNull();
   });
 });
+
+describe("a refused dashboard action", () => {
+  const NATIVE = { ...PREVIEW_STATE, mode: "native" };
+  const card = async () => (await screen.findByRole("heading", { name: "Codex" })).closest("article") as HTMLElement;
+  const fromMenu = (item: string) => async () => {
+    await userEvent.click(within(await card()).getByRole("button", { name: "Actions for Codex grace@example.com" }));
+    await userEvent.click(await screen.findByRole("menuitem", { name: item }));
+  };
+
+  it.each<[string, string, string, () => Promise<void>, string]>([
+    ["disable", "", "set_connection_enabled", fromMenu("Disable"), "The connection does not exist."],
+    ["remove", "", "remove_connection", fromMenu("Remove"), "database is locked"],
+    [
+      "refresh all",
+      "",
+      "refresh_all",
+      async () => userEvent.click(await screen.findByRole("button", { name: "Refresh" })),
+      "OpenAI could not be reached.",
+    ],
+    [
+      "refresh in the popover",
+      "?surface=popover",
+      "refresh_all",
+      async () => userEvent.click(await screen.findByRole("button", { name: "Refresh quotas" })),
+      "OpenAI could not be reached.",
+    ],
+  ])("%s: shows the native text and keeps the state", async (_name, search, command, act, message) => {
+    openAt(search);
+    installDesktop({ get_dashboard_state: () => NATIVE, [command]: () => Promise.reject(message) });
+    renderPage(<Page />);
+    await act();
+    expect(await screen.findByText(message)).toBeInTheDocument();
+    expect(await screen.findAllByText(/grace@example\.com/)).not.toHaveLength(0);
+  });
+});
