@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import * as bridge from "../../app/bridge/commands";
-import { isDesktop, platform } from "../../app/bridge/desktop";
+import { errorText, isDesktop, NO_REASON, platform } from "../../app/bridge/desktop";
 import { PREVIEW_STATE } from "../../app/bridge/preview";
 import { commandsSent, installDesktop } from "../fakeDesktop";
 
@@ -114,6 +114,16 @@ describe("desktop shell", () => {
   it("passes a missing command's rejection on as its text", async () => {
     installDesktop();
     await expect(bridge.getCodexResetsStatus()).rejects.toBe("Command get_codex_resets_status not found");
+  });
+
+  it.each<[string, unknown, string]>([
+    ["the native text", "Port 1455 is busy.", "Port 1455 is busy."],
+    ["a page error's message", new SyntaxError("Unexpected end of JSON input"), "Unexpected end of JSON input"],
+    ["a reason for a blank text", "  ", NO_REASON],
+    ["a reason for a blank message", new Error(""), NO_REASON],
+    ["a reason for nothing at all", undefined, NO_REASON],
+  ])("reads a rejection as %s", (_name, rejection, shown) => {
+    expect(errorText(rejection)).toBe(shown);
   });
 
   it.each([
