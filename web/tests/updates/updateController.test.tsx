@@ -201,6 +201,21 @@ describe("the controller's short cuts", () => {
     expect(commandsSent(fake)).toEqual(["fetch_update", "download_update"]);
   });
 
+  it("answers busy while a check runs, so two checks never race for one download", async () => {
+    const answer = deferred<typeof OFFER | null>();
+    const fake = installDesktop({ fetch_update: () => answer.promise });
+    const hook = controller();
+    await waitFor(() => expect(hook.result.current.status).toBe("checking"));
+    let result: string | undefined;
+    await act(async () => {
+      result = await hook.result.current.checkForUpdates();
+    });
+    expect(result).toBe("busy");
+    await act(async () => answer.resolve(null));
+    expect(commandsSent(fake)).toEqual(["fetch_update"]);
+    expect(hook.result.current.status).toBe("idle");
+  });
+
   it("answers busy while a download runs", async () => {
     const fake = installDesktop({ fetch_update: () => OFFER });
     const download = steppedDownload(fake);
