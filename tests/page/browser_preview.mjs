@@ -6,34 +6,15 @@
 //   node tests/page/browser_preview.mjs <export folder> <screenshot folder> <chromium>
 
 import { execFile } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
-import { createServer } from "node:http";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { extname, join, normalize } from "node:path";
+import { join } from "node:path";
+import { serveExport } from "./serve_export.mjs";
 
 const [exportDir, shotDir, chromium] = process.argv.slice(2);
 if (!exportDir || !shotDir || !chromium) {
   console.error("usage: browser_preview.mjs <export folder> <screenshot folder> <chromium>");
   process.exit(2);
-}
-
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".png": "image/png", ".txt": "text/plain" };
-
-// Serves the export on the loopback interface as the app's scheme does:
-// a path that names nothing gets the main page.
-function serve() {
-  const server = createServer((request, response) => {
-    const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
-    let file = join(exportDir, path);
-    try {
-      if (!statSync(file).isFile()) throw new Error("not a file");
-    } catch {
-      file = join(exportDir, "index.html");
-    }
-    response.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream" });
-    response.end(readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
 function run(args) {
@@ -58,7 +39,7 @@ async function chromiumAt(url, dark, extra) {
   }
 }
 
-const server = await serve();
+const server = await serveExport(exportDir);
 const url = `http://127.0.0.1:${server.address().port}/index.html`;
 const failures = [];
 try {

@@ -13,6 +13,15 @@ export interface FakeDesktop {
   setTheme: ReturnType<typeof vi.fn>;
 }
 
+// Passed as a command argument, the test's answer posts to it as the native side would.
+export class FakeChannel<T = unknown> {
+  closed = false;
+  constructor(public onmessage: (message: T) => void = () => {}) {}
+  async close() {
+    this.closed = true;
+  }
+}
+
 export function installDesktop(answers: Record<string, Answer> = {}): FakeDesktop {
   const handlers = new Map<number, { event: string; handler: (message: { payload: unknown }) => void }>();
   let next = 1;
@@ -53,11 +62,8 @@ export function installDesktop(answers: Record<string, Answer> = {}): FakeDeskto
       setFocus: async () => null,
       close: async () => null,
     },
-    relaunch: async () => null,
-    Channel: class {
-      onmessage = () => {};
-      async close() {}
-    } as never,
+    relaunch: async () => invoke("plugin:process|restart"),
+    Channel: FakeChannel as never,
   };
   return fake;
 }

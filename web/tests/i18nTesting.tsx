@@ -2,6 +2,7 @@ import { render } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { I18nextProvider } from "react-i18next";
 import i18n from "../app/i18n/languageSetup";
+import { ThemeProvider } from "../app/theme/ThemeProvider";
 import { Toast } from "../app/ui/Toast";
 import { Toaster } from "../app/ui/Toaster";
 import { Tooltip } from "../app/ui/Tooltip";
@@ -12,14 +13,16 @@ export const t = i18n.getFixedT("en-US");
 export function renderPage(ui: ReactElement) {
   return render(
     <I18nextProvider i18n={i18n}>
-      <Toast.Provider>
-        <Tooltip.Provider>{ui}</Tooltip.Provider>
-        <Toast.Portal>
-          <Toast.Viewport>
-            <Toaster />
-          </Toast.Viewport>
-        </Toast.Portal>
-      </Toast.Provider>
+      <ThemeProvider>
+        <Toast.Provider>
+          <Tooltip.Provider>{ui}</Tooltip.Provider>
+          <Toast.Portal>
+            <Toast.Viewport>
+              <Toaster />
+            </Toast.Viewport>
+          </Toast.Portal>
+        </Toast.Provider>
+      </ThemeProvider>
     </I18nextProvider>,
   );
 }

@@ -103,3 +103,13 @@ export async function platform(): Promise<PlatformInfo> {
 }
 
 export const PLATFORM_CHANGED_EVENT = "platform:changed";
+
+// A message channel the native side posts to while one command runs.
+export function openChannel<T>(onmessage: (message: T) => void): PelsoChannel<T> {
+  return new (required().Channel)<T>(onmessage);
+}
+
+// Starts the application again; the native side ends this process.
+export async function relaunch(): Promise<void> {
+  await required().relaunch();
+}

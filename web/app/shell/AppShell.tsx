@@ -15,11 +15,13 @@ import { LoginDialog } from "../dialogs/LoginDialog";
 import { RenameDialog } from "../dialogs/RenameDialog";
 import { LoadingState } from "../components/LoadingState";
 import { PopoverSurface } from "../popover/PopoverSurface";
+import { SettingsView } from "../settings/SettingsView";
 import { ScrollPane } from "../ui/ScrollArea";
 import { useNotify } from "../ui/useNotify";
+import { UpdateBadge } from "../updates/UpdateBadge";
+import { UpdateProvider } from "../updates/UpdateProvider";
 import styles from "./AppShell.module.css";
 import { START, surfaceOf, titleBarFor, type Navigation } from "./navigation";
-import { ProvidersList } from "./ProvidersList";
 import { TitleBar } from "./TitleBar";
 import { useDashboard } from "./useDashboard";
 import { usePlatform } from "./usePlatform";
@@ -40,7 +42,7 @@ export function AppShell() {
   const notify = useNotify();
   const translate = useCallback((key: string) => t(key), [t]);
   const dashboard = useDashboard(notify, translate);
-  const { state, setState, runMutation, busyId, refreshing, submitAlerts, testAlerts } = dashboard;
+  const { state, setState, runMutation, busyId, refreshing, settingsBusy, submitAlerts, testAlerts } = dashboard;
   const [surface] = useState(() => surfaceOf(window.location.search));
   const [nav, showNav] = useState<Navigation>(START);
   const [dialogs, setDialogs] = useState<DialogTargets>(NO_DIALOG);
@@ -91,62 +93,72 @@ export function AppShell() {
 
   const bar = titleBarFor(nav, t, setNav);
   return (
-    <div className={styles.shell}>
-      <TitleBar {...bar} windowControlsInset={isDesktop() && !platform.systemTitleBar} />
-      <ScrollPane className={styles.main} viewportClassName={styles.viewport}>
-        {nav.view === "quota" ? (
-          <QuotaView
-            state={state}
-            busyId={busyId}
-            refreshing={refreshing}
-            onRefreshAll={refreshAll}
-            onOpenProviders={() => setNav({ view: "settings" })}
-            {...actions}
-          />
-        ) : nav.provider ? (
-          <>
-            <ProviderAccountsView
-              provider={nav.provider}
+    <UpdateProvider>
+      <div className={styles.shell}>
+        <TitleBar
+          {...bar}
+          actions={<UpdateBadge />}
+          windowControlsInset={isDesktop() && !platform.systemTitleBar}
+        />
+        <ScrollPane className={styles.main} viewportClassName={styles.viewport}>
+          {nav.view === "quota" ? (
+            <QuotaView
               state={state}
               busyId={busyId}
-              onAdd={() => setLoginOpen(true)}
-              onBack={() => setNav({ view: "settings" })}
-              onRefresh={actions.onRefresh}
-              onRename={actions.onRename}
-              onAlerts={actions.onAlerts}
-              onAutoPing={actions.onAutoPing}
-              onEnabledChange={actions.onEnabledChange}
-              onRemove={actions.onRemove}
+              refreshing={refreshing}
+              onRefreshAll={refreshAll}
+              onOpenProviders={() => setNav({ view: "settings" })}
+              {...actions}
             />
-            <LoginDialog provider={nav.provider} open={dialogs.login} onOpenChange={setLoginOpen} onConnected={setState} />
-          </>
-        ) : (
-          <ProvidersList
-            state={state}
-            onOpen={(provider) => setNav({ view: "settings", provider })}
-            onClose={() => setNav(START)}
-          />
-        )}
-      </ScrollPane>
-      <RenameDialog
-        connection={current("rename")}
-        onOpenChange={close("rename")}
-        onSubmit={(id, label) => {
-          close("rename")(false);
-          void runMutation(() => bridge.renameConnection(id, label), { connectionId: id });
-        }}
-      />
-      <BarsDialog
-        connection={current("bars")}
-        onOpenChange={close("bars")}
-        onSubmit={(id, keys) => runMutation(() => bridge.setHiddenWindows(id, keys), { connectionId: id })}
-      />
-      <AlertsDialog connection={current("alerts")} onOpenChange={close("alerts")} onSubmit={submitAlerts} onTest={testAlerts} />
-      <AutoPingDialog
-        connection={current("autoPing")}
-        onOpenChange={close("autoPing")}
-        onSubmit={(id, enabled) => runMutation(() => bridge.setAutoPing(id, enabled), { connectionId: id })}
-      />
-    </div>
+          ) : nav.provider ? (
+            <>
+              <ProviderAccountsView
+                provider={nav.provider}
+                state={state}
+                busyId={busyId}
+                onAdd={() => setLoginOpen(true)}
+                onBack={() => setNav({ view: "settings" })}
+                onRefresh={actions.onRefresh}
+                onRename={actions.onRename}
+                onAlerts={actions.onAlerts}
+                onAutoPing={actions.onAutoPing}
+                onEnabledChange={actions.onEnabledChange}
+                onRemove={actions.onRemove}
+              />
+              <LoginDialog provider={nav.provider} open={dialogs.login} onOpenChange={setLoginOpen} onConnected={setState} />
+            </>
+          ) : (
+            <SettingsView
+              state={state}
+              busy={settingsBusy}
+              onClose={() => setNav(START)}
+              onOpenProvider={(provider) => setNav({ view: "settings", provider })}
+              onMenuBarItemChange={(visible) => void runMutation(() => bridge.setMenuBarItemVisible(visible), "settings")}
+              onTelemetryChange={(enabled) => void runMutation(() => bridge.setTelemetryEnabled(enabled), "settings")}
+              onUpdateChannelChange={(channel) => runMutation(() => bridge.setUpdateChannel(channel), "settings")}
+            />
+          )}
+        </ScrollPane>
+        <RenameDialog
+          connection={current("rename")}
+          onOpenChange={close("rename")}
+          onSubmit={(id, label) => {
+            close("rename")(false);
+            void runMutation(() => bridge.renameConnection(id, label), { connectionId: id });
+          }}
+        />
+        <BarsDialog
+          connection={current("bars")}
+          onOpenChange={close("bars")}
+          onSubmit={(id, keys) => runMutation(() => bridge.setHiddenWindows(id, keys), { connectionId: id })}
+        />
+        <AlertsDialog connection={current("alerts")} onOpenChange={close("alerts")} onSubmit={submitAlerts} onTest={testAlerts} />
+        <AutoPingDialog
+          connection={current("autoPing")}
+          onOpenChange={close("autoPing")}
+          onSubmit={(id, enabled) => runMutation(() => bridge.setAutoPing(id, enabled), { connectionId: id })}
+        />
+      </div>
+    </UpdateProvider>
   );
 }
