@@ -9,9 +9,14 @@ void PendingUpdate::replace(Pending pending) {
     pending_ = std::move(pending);
 }
 
-std::optional<Update> PendingUpdate::take_update() {
+PendingUpdate::Taken PendingUpdate::take_update() {
     std::lock_guard lock(mutex_);
-    return std::exchange(pending_.update, std::nullopt);
+    return Taken{std::exchange(pending_.update, std::nullopt), clears_};
+}
+
+void PendingUpdate::put_back(const Taken& taken, Pending pending) {
+    std::lock_guard lock(mutex_);
+    if (taken.clears == clears_) pending_ = std::move(pending);
 }
 
 Pending PendingUpdate::take() {
@@ -19,6 +24,10 @@ Pending PendingUpdate::take() {
     return std::exchange(pending_, Pending{});
 }
 
-void PendingUpdate::clear() { replace(Pending{}); }
+void PendingUpdate::clear() {
+    std::lock_guard lock(mutex_);
+    pending_ = Pending{};
+    ++clears_;
+}
 
 }  // namespace updater

@@ -19,9 +19,19 @@ struct Pending {
 // it, never across a request or the installation.
 class PendingUpdate {
 public:
+    // Marks when an update was taken out, so that putting it back can tell
+    // whether a clear came in between.
+    struct Taken {
+        std::optional<Update> update;
+        unsigned long clears = 0;
+    };
+
     void replace(Pending pending);
     // Takes the update out, leaving the package where it is.
-    std::optional<Update> take_update();
+    Taken take_update();
+    // Puts back what `taken` held, unless a clear came since: a channel
+    // change during a download must not get the old channel's package back.
+    void put_back(const Taken& taken, Pending pending);
     // Takes both parts out, leaving nothing.
     Pending take();
     void clear();
@@ -29,6 +39,7 @@ public:
 private:
     std::mutex mutex_;
     Pending pending_;
+    unsigned long clears_ = 0;
 };
 
 }  // namespace updater

@@ -19,14 +19,15 @@ Result<std::optional<Update>> fetch_update(const db::Database& database, const S
 }
 
 Result<void> download_update(const Settings& settings, PendingUpdate& pending, const EventSink& events) {
-    auto update = pending.take_update();
-    if (!update) return fail("There is no update to download.");
-    auto package = download_package(settings, *update, events);
+    auto taken = pending.take_update();
+    if (!taken.update) return fail("There is no update to download.");
+    const Update& update = *taken.update;
+    auto package = download_package(settings, update, events);
     // A package that fails its signature is neither kept nor installed.
-    Result<void> outcome = package ? verify_package(settings, *update, *package) : fail(package.error());
+    Result<void> outcome = package ? verify_package(settings, update, *package) : fail(package.error());
     std::optional<std::string> verified;
     if (outcome) verified = std::move(*package);
-    pending.replace(Pending{std::move(*update), std::move(verified)});
+    pending.put_back(taken, Pending{update, std::move(verified)});
     return outcome;
 }
 

@@ -44,6 +44,37 @@ protected:
         return options;
     }
 
+    // A download whose package is held back until `finish`, started and
+    // seen at the host.
+    struct HeldDownload {
+        std::promise<void> release;
+        std::future<Result<json::Ordered>> answer;
+
+        Result<json::Ordered> finish() {
+            release.set_value();
+            if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+                return fail("the download did not end");
+            return answer.get();
+        }
+    };
+
+    HeldDownload start_held_download() {
+        HeldDownload held;
+        auto released = held.release.get_future().share();
+        host.server.on("GET", "/packages/0.13.0", [this, released](const testing_support::SeenRequest&) {
+            released.wait();
+            return FakeResponse{.status = 200, .body = package};
+        });
+        auto answer = std::make_shared<std::promise<Result<json::Ordered>>>();
+        held.answer = answer->get_future();
+        app::dispatch(fixture.desktop(), "download_update", on_event,
+                      [answer](Result<json::Ordered> result) { answer->set_value(std::move(result)); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (host.server.count("/packages/0.13.0") == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return held;
+    }
+
     // The messages of the download's channel, in the order the page got them.
     std::vector<json::Ordered> progress() const {
         std::vector<json::Ordered> messages;
@@ -152,30 +183,27 @@ TEST_F(UpdateCommands, AFailedDownloadKeepsTheUpdateForAnotherTry) {
 
 TEST_F(UpdateCommands, ASecondDownloadWhileOneRunsFindsNothingToDownload) {
     host.offer("0.13.0", package);
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    host.server.on("GET", "/packages/0.13.0", [&, released](const testing_support::SeenRequest&) {
-        released.wait();
-        return FakeResponse{.status = 200, .body = package};
-    });
     ASSERT_TRUE(fixture.call("fetch_update"));
-
-    auto first = std::make_shared<std::promise<Result<json::Ordered>>>();
-    auto first_answer = first->get_future();
-    app::dispatch(fixture.desktop(), "download_update", on_event,
-                  [first](Result<json::Ordered> answer) { first->set_value(std::move(answer)); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (host.server.count("/packages/0.13.0") == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto first = start_held_download();
 
     EXPECT_EQ(error_of(fixture.call("download_update", on_event)), "There is no update to download.");
     EXPECT_EQ(error_of(fixture.call("install_update")), "There is no downloaded update to install.");
-    release.set_value();
-    ASSERT_EQ(first_answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    const auto done = first_answer.get();
+    const auto done = first.finish();
     ASSERT_TRUE(done) << done.error();
     ASSERT_TRUE(fixture.call("install_update")) << "the first download put its update back with the package";
     EXPECT_EQ(read_file(executable), package);
+}
+
+TEST_F(UpdateCommands, AChannelChangeDuringADownloadKeepsTheOldChannelsPackageOut) {
+    host.offer("0.13.0", package);
+    ASSERT_TRUE(fixture.call("fetch_update"));
+    auto download = start_held_download();
+
+    ASSERT_TRUE(fixture.call("set_update_channel", {{"channel", "nightly"}}));
+    const auto done = download.finish();
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_EQ(error_of(fixture.call("install_update")), "There is no downloaded update to install.");
+    EXPECT_NE(read_file(executable), package);
 }
 
 TEST_F(UpdateCommands, EachStepNeedsTheOneBefore) {
