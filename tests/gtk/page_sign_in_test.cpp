@@ -50,7 +50,7 @@ private:
     std::shared_future<void> shown_ = opened_.get_future().share();
 };
 
-class SignInFromTheDialog : public ::testing::Test {
+class SignInOnThePage : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(port_.held());
@@ -132,7 +132,7 @@ protected:
     std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
 };
 
-TEST_F(SignInFromTheDialog, ThroughTheBrowserToANewCard) {
+TEST_F(SignInOnThePage, ThroughTheBrowserToANewCard) {
     authorize_with("code=browser-code", true);
     ASSERT_NO_FATAL_FAILURE(start_app());
     ASSERT_NO_FATAL_FAILURE(open_the_dialog());
@@ -152,7 +152,7 @@ TEST_F(SignInFromTheDialog, ThroughTheBrowserToANewCard) {
     expect_connected_with("browser-code");
 }
 
-TEST_F(SignInFromTheDialog, APastedCodeFinishesTheSignIn) {
+TEST_F(SignInOnThePage, APastedCodeFinishesTheSignIn) {
     // The provider shows the code instead of sending the browser back.
     session_.providers().on("GET", "/oauth/authorize", ok("<p>Your code</p>"));
     ASSERT_NO_FATAL_FAILURE(start_app());
@@ -166,7 +166,7 @@ TEST_F(SignInFromTheDialog, APastedCodeFinishesTheSignIn) {
     expect_connected_with("pasted-code");
 }
 
-TEST_F(SignInFromTheDialog, ARefusalShowsTheProvidersAnswerInTheDialog) {
+TEST_F(SignInOnThePage, ARefusalShowsTheProvidersAnswerInTheDialog) {
     authorize_with("error=access_denied");
     ASSERT_NO_FATAL_FAILURE(start_app());
     ASSERT_NO_FATAL_FAILURE(open_the_dialog());
