@@ -13,8 +13,9 @@
 namespace gtk_test {
 
 // Iterates the default main context (the test's D-Bus peers answer there)
-// until `done`; `limit` only ends a hang, it is no expectation of speed.
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30));
+// until `done`; `limit` only ends a hang, it is no expectation of speed
+// (a loaded two-core machine takes tens of seconds to bring a page up).
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(90));
 
 // One run of the real app, or of a program of the test's desktop, with an
 // environment of the test's making. It is killed when this object ends, or
