@@ -1,0 +1,181 @@
+#include "gtk/loopback_session.hpp"
+
+#include "app/setup.hpp"
+#include "credentials/files.hpp"
+#include "db/database.hpp"
+#include "gtk/app_environment.hpp"
+#include "oauth/connection_for.hpp"
+#include "sni/main_loop.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+namespace gtk_test {
+
+namespace {
+
+// Every host the app's clients talk to, by the name its config gives it.
+constexpr const char* endpoint_names[] = {
+    "anthropic_auth", "anthropic_api", "openai_auth", "openai_api", "chatgpt",      "google_auth",
+    "google_token",   "google_api",    "code_assist", "github_web", "github_api",   "cursor_web",
+    "cursor_api",     "codex_resets",  "telemetry",   "updates",
+};
+
+}  // namespace
+
+std::string js_string(const std::string& text) { return json::Value(text).dump(); }
+
+std::string button_named(const std::string& name) {
+    return "[...document.querySelectorAll('button, [role=button], [role=menuitem]')].find((b) => "
+           "b.getClientRects().length > 0 && (b.textContent.trim() === " + js_string(name) +
+           " || b.getAttribute('aria-label') === " + js_string(name) + "))";
+}
+
+LoopbackSession::LoopbackSession() {
+    if (xvfb_.display().empty()) {
+        failure_ = "no X server: " + xvfb_.failure();
+        return;
+    }
+    if (bus_.address().empty()) {
+        failure_ = "no session bus: " + bus_.failure();
+        return;
+    }
+    watcher_ = std::make_unique<sni_test::FakeWatcher>(bus_);
+    if (!wait_until([&] { return watcher_->owned(); })) {
+        failure_ = "the stand-in tray host did not get its name";
+        return;
+    }
+    x_ = std::make_unique<XClient>(xvfb_.display());
+    if (!x_->connected()) {
+        failure_ = "no X connection to " + xvfb_.display();
+        return;
+    }
+    port_ = reserved_port_.number();
+    if (port_ == 0) {
+        failure_ = "no loopback port for the inspector";
+        return;
+    }
+    environment_ = app_environment(home_, xvfb_.display(), bus_.address(), port_);
+}
+
+LoopbackSession::~LoopbackSession() = default;
+
+std::filesystem::path LoopbackSession::data_dir() const { return home_ / "data" / "com.pelso.quota"; }
+
+Result<std::string> LoopbackSession::connect(model::Provider provider, const oauth::LoginOutcome& outcome) {
+    auto database = db::Database::open(data_dir() / app::database_file_name);
+    if (!database) return fail(database.error());
+    const auto connection = oauth::connection_for(provider, outcome);
+    if (auto stored = database->upsert_connections({connection}); !stored) return fail(stored.error());
+    if (auto saved = credentials::save(data_dir(), connection.id, outcome.credentials); !saved)
+        return fail(saved.error());
+    return connection.id;
+}
+
+Result<std::string> LoopbackSession::connect(model::Provider provider, const std::string& account,
+                                             const std::string& access_token,
+                                             const model::RemoteIdentity& identity) {
+    oauth::LoginOutcome outcome;
+    outcome.credentials.access_token = support::SecretText(access_token);
+    outcome.account = account;
+    outcome.identity = identity;
+    return connect(provider, outcome);
+}
+
+Result<void> LoopbackSession::start(const json::Value& config) {
+    if (!failure_.empty()) return fail(failure_);
+    if (!config.is_object()) return fail("the app's config must be an object");
+    json::Value written = config;
+    json::Value endpoints = json::Value::object();
+    for (const char* name : endpoint_names) endpoints[name] = providers_.base_url();
+    if (config.contains("endpoints"))
+        for (const auto& [name, url] : config["endpoints"].items()) endpoints[name] = url;
+    written["endpoints"] = endpoints;
+    const auto config_file = home_ / "loopback.json";
+    {
+        std::ofstream out(config_file, std::ios::binary | std::ios::trunc);
+        out << written.dump(2);
+        if (!out) return fail("cannot write " + config_file.string());
+    }
+    auto environment = environment_;
+    environment["PELSO_LOOPBACK_CONFIG"] = config_file.string();
+    started_at_ = std::chrono::steady_clock::now();
+    app_ = std::make_unique<AppProcess>(PELSO_QUOTA_LOOPBACK_EXE, environment, home_ / "app.stderr");
+    if (!app_->started()) return fail(app_->failure());
+    const bool shown = wait_until(
+        [&] {
+            if (!app_->running()) return true;
+            const auto found = x_->find(main_title);
+            return found && x_->viewable(*found);
+        },
+        patient_wait);
+    if (!app_->running()) return fail("the app ended: " + app_log());
+    if (!shown) return fail("the main window did not appear: " + app_log());
+    return {};
+}
+
+std::string LoopbackSession::app_log() const { return app_ ? app_->stderr_text() : std::string(); }
+
+bool LoopbackSession::page_shows(const char* url, const std::string& expression, std::chrono::milliseconds limit) {
+    const PageInspector inspector(port_);
+    return wait_until(
+        [&] {
+            const auto value = inspector.evaluate(url, "String(" + expression + ")");
+            return value && *value == "true";
+        },
+        limit);
+}
+
+std::string LoopbackSession::run(const char* url, const std::string& expression) {
+    const auto value = PageInspector(port_).evaluate_once_sent(url, expression);
+    return value ? *value : value.error();
+}
+
+bool LoopbackSession::click(const char* url, const std::string& element) {
+    if (!page_shows(url, "!!" + element + " && !" + element + ".disabled")) return false;
+    return run(url, element + ".click(), 'clicked'") == "clicked";
+}
+
+bool LoopbackSession::press(const char* url, const std::string& name) { return click(url, button_named(name)); }
+
+bool LoopbackSession::fill(const char* url, const std::string& input, const std::string& text) {
+    // The value's own setter, so React's tracker sees a change to report.
+    if (!page_shows(url, "!!" + input)) return false;
+    return run(url, "(() => { const input = " + input + "; input.focus();"
+                    " Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, " +
+                        js_string(text) + "); input.dispatchEvent(new Event('input', {bubbles: true}));"
+                    " return 'filled'; })()") == "filled";
+}
+
+bool LoopbackSession::let_it_paint(const char* url) {
+    // Two animation frames: the first is the one the change was laid out
+    // for, the second begins after it reached the screen.
+    const std::string mark = std::to_string(++paints_);
+    run(url, "requestAnimationFrame(() => requestAnimationFrame(() => { window.testPainted = " + mark +
+                 "; })), 'asked'");
+    return page_shows(url, "window.testPainted === " + mark);
+}
+
+std::string LoopbackSession::tray_property(const char* name) {
+    if (!watcher_ || watcher_->registrations().empty()) return {};
+    if (!tray_host_) tray_host_ = bus_.connect();
+    if (!tray_host_) return {};
+    // Items register a bus name, or (some) an object path from their own connection.
+    const auto& registered = watcher_->registrations().back();
+    const bool by_path = registered.service.starts_with('/');
+    const auto value = sni_test::property(tray_host_.get(), by_path ? registered.sender : registered.service,
+                                          by_path ? registered.service.c_str() : "/StatusNotifierItem",
+                                          "org.kde.StatusNotifierItem", name);
+    return value ? sni_test::print(value.get()) : std::string();
+}
+
+bool LoopbackSession::screenshot(const std::string& file_name) {
+    const auto path = std::filesystem::path(PELSO_SCREENSHOT_DIR) / file_name;
+    const std::string command = "import -display " + xvfb_.display() + " -window root '" + path.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return false;
+    std::cout << "[ screenshot ] " << path.string() << "\n";
+    return true;
+}
+
+}  // namespace gtk_test
