@@ -96,6 +96,10 @@ protected:
             ASSERT_TRUE(page.click(menu_item(entry))) << name << ": " << page.run(text_of_page);
             ASSERT_TRUE(page.shows("!!" + dialog + " && " + dialog + ".innerText.includes(" + js_string(title) + ")"))
                 << name << ": " << page.run(text_of_page);
+            if (std::string(entry) == "Rename") {
+                EXPECT_TRUE(page.shows("document.activeElement === " + dialog + ".querySelector('input')"))
+                    << "the name field has the focus";
+            }
             shoot(page, name, theme);
             cancel(page);
         }
