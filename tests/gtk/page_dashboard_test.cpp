@@ -1,24 +1,15 @@
 // The page in the real app: WebKitGTK showing the embedded page over the
-// native side, seen through WebKit's remote inspector. The database holds two
-// accounts with stored readings; no provider is reachable, so their start-up
-// refreshes fail and the cards keep their last windows.
-#include "common/temp_dir.hpp"
-#include "db/database.hpp"
-#include "gtk/app_environment.hpp"
-#include "gtk/app_process.hpp"
-#include "gtk/page_inspector.hpp"
+// native side, seen through WebKit's remote inspector. Two accounts are
+// signed in (their credentials are stored, no reading yet); every reading
+// comes from the fake provider servers through the app's own refreshes.
+#include "gtk/loopback_session.hpp"
 #include "gtk/process_memory.hpp"
-#include "gtk/x_client.hpp"
-#include "gtk/xvfb.hpp"
 #include "support/time.hpp"
-#include "sni/fake_watcher.hpp"
-#include "sni/private_bus.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -26,159 +17,192 @@
 namespace gtk_test {
 namespace {
 
-constexpr const char* main_title = "Pelso AI Quota Tracker";
-constexpr const char* main_page = "pelso://app/index.html";
-constexpr const char* popover_page = "pelso://app/?surface=popover";
+using testing_support::FakeResponse;
+using testing_support::SeenRequest;
 
-// A window that resets `hours` from now, so the countdowns read as they would.
-model::QuotaWindow window(std::string key, std::string label, double used, int hours) {
-    const auto resets = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::hours(hours);
-    return {.key = std::move(key), .label = std::move(label), .used_percent = used,
-            .resets_at = support::format_rfc3339(resets), .unlimited = false, .amount = std::nullopt, .paid = false};
+// What the fake providers answer; the test changes it as the accounts are used.
+struct Usage {
+    std::atomic<int> claude_session{37};
+    std::atomic<int> claude_weekly{12};
+    std::atomic<int> codex_session{59};
+    std::atomic<int> codex_weekly{29};
+    std::atomic<bool> credit_spent{false};
+};
+
+std::chrono::sys_seconds hours_from_now(int hours) {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::hours(hours);
 }
 
-// Two accounts as two sign-ins and one reading each would have left them.
-void seed(const std::filesystem::path& data_dir) {
-    auto database = db::Database::open(data_dir / "com.pelso.quota" / "pelso-quota.sqlite3");
-    ASSERT_TRUE(database) << database.error();
-    ASSERT_TRUE(database->upsert_connections({
-        {.id = "claude-seeded", .provider = model::Provider::Claude, .label = "Claude", .source_locator = "default",
-         .identity = model::RemoteIdentity{std::nullopt, "ada@example.com", "Max 5x"}},
-        {.id = "codex-seeded", .provider = model::Provider::Codex, .label = "Codex", .source_locator = "default",
-         .identity = model::RemoteIdentity{std::nullopt, "grace@example.com", "Plus"}},
-    }));
-    ASSERT_TRUE(database->save_reading(
-        "claude-seeded", {.source = "Claude subscription API",
-                          .windows = {window("five_hour", "Session (5h)", 63, 2), window("seven_day", "Weekly", 28, 77)},
-                          .reset_credits = std::nullopt, .identity = std::nullopt}));
-    ASSERT_TRUE(database->save_reading(
-        "codex-seeded", {.source = "ChatGPT subscription API",
-                         .windows = {window("primary", "Session (5h)", 41, 1), window("secondary", "Weekly", 71, 120)},
-                         .reset_credits = std::vector<model::ResetCredit>{{"credit-1", "Rate limit reset",
-                                                                           std::nullopt, std::nullopt}},
-                         .identity = std::nullopt}));
+FakeResponse ok(const std::string& body) { return {.status = 200, .body = body}; }
+
+// Claude and Codex as their subscription APIs answer, from `usage`.
+void serve_accounts(testing_support::FakeServer& providers, const std::shared_ptr<Usage>& usage) {
+    providers.on("GET", "/api/oauth/profile",
+                 ok(R"({"account":{"uuid":"user-uuid-1","email":"ada@example.com"},)"
+                    R"("organization":{"rate_limit_tier":"default_claude_max_5x"}})"));
+    const std::string session_reset = support::format_rfc3339(hours_from_now(2));
+    const std::string weekly_reset = support::format_rfc3339(hours_from_now(77));
+    providers.on("GET", "/api/oauth/usage", [usage, session_reset, weekly_reset](const SeenRequest&) {
+        return ok(R"({"five_hour":{"utilization":)" + std::to_string(usage->claude_session.load()) +
+                  R"(,"resets_at":")" + session_reset + R"("},"seven_day":{"utilization":)" +
+                  std::to_string(usage->claude_weekly.load()) + R"(,"resets_at":")" + weekly_reset + R"("}})");
+    });
+    const auto epoch = [](int hours) { return std::to_string(hours_from_now(hours).time_since_epoch().count()); };
+    providers.on("GET", "/backend-api/wham/usage",
+                 [usage, primary = epoch(1), secondary = epoch(120)](const SeenRequest&) {
+                     return ok(R"({"rate_limit":{"primary_window":{"used_percent":)" +
+                               std::to_string(usage->codex_session.load()) +
+                               R"(,"limit_window_seconds":18000,"reset_at":)" + primary +
+                               R"(},"secondary_window":{"used_percent":)" + std::to_string(usage->codex_weekly.load()) +
+                               R"(,"limit_window_seconds":604800,"reset_at":)" + secondary + R"(}},"plan_type":"plus"})");
+                 });
+    providers.on("GET", "/backend-api/wham/rate-limit-reset-credits", [usage](const SeenRequest&) {
+        return ok(usage->credit_spent ? R"({"credits":[]})"
+                                      : R"({"credits":[{"id":"credit-1","title":"Rate limit reset","status":"available"}]})");
+    });
+    // Spending the credit resets both Codex windows.
+    providers.on("POST", "/backend-api/wham/rate-limit-reset-credits/consume", [usage](const SeenRequest&) {
+        usage->credit_spent = true;
+        usage->codex_session = 0;
+        usage->codex_weekly = 0;
+        return ok(R"({"credit":{"status":"redeemed"}})");
+    });
 }
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-// The whole screen as a person would see it, left in the build folder.
-void screenshot(const std::string& display, const std::string& name) {
-    const auto path = std::filesystem::path(PELSO_SCREENSHOT_DIR) / name;
-    const std::string command = "import -display " + display + " -window root '" + path.string() + "' 2>/dev/null";
-    if (std::system(command.c_str()) == 0) std::cout << "[ screenshot ] " << path.string() << "\n";
-}
-
-// Lets the web view draw what the page just changed.
-void let_it_paint() {
-    wait_until([] { return false; }, std::chrono::milliseconds(800));
-}
+// The quota left on every bar of the dashboard, smallest first (the cards' order follows their resets).
+const std::string bars_left = "[...document.querySelectorAll('article [role=meter]')].map((m) => "
+                              "Number(m.getAttribute('aria-valuenow'))).sort((a, b) => a - b).join(',')";
 
 class PageInTheApp : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(xvfb_.display().empty()) << xvfb_.failure();
-        ASSERT_FALSE(bus_.address().empty()) << bus_.failure();
-        watcher_ = std::make_unique<sni_test::FakeWatcher>(bus_);
-        x_ = std::make_unique<XClient>(xvfb_.display());
-        ASSERT_TRUE(x_->connected());
-        port_ = reserved_port_.number();
-        ASSERT_NE(port_, 0) << "no loopback port for the inspector";
-        seed(home_ / "data");
-        started_ = std::chrono::steady_clock::now();
-        app_ = std::make_unique<AppProcess>(PELSO_QUOTA_EXE,
-                                            app_environment(home_, xvfb_.display(), bus_.address(), port_),
-                                            home_ / "app.stderr");
-        ASSERT_TRUE(app_->started()) << app_->failure();
-        ASSERT_TRUE(wait_until([&] {
-            const auto found = x_->find(main_title);
-            return found && x_->viewable(*found);
-        })) << app_->stderr_text();
+        ASSERT_EQ(session_.failure(), "");
+        serve_accounts(session_.providers(), usage_);
+        ASSERT_TRUE(session_.connect(model::Provider::Claude, "user-uuid-1", "claude-access",
+                                     {"user-uuid-1", "ada@example.com", "Max 5x"}));
+        oauth::LoginOutcome codex;
+        codex.credentials.access_token = support::SecretText("codex-access");
+        codex.credentials.account_id = "acct-42";
+        codex.account = "acct-42";
+        codex.identity = {"acct-42", "grace@example.com", "Plus"};
+        auto codex_id = session_.connect(model::Provider::Codex, codex);
+        ASSERT_TRUE(codex_id) << codex_id.error();
+        codex_id_ = *codex_id;
+        auto started = session_.start();
+        ASSERT_TRUE(started) << started.error();
     }
 
-    // Waits until `expression` evaluates to "true" in the page at `url`.
-    bool page_shows(const char* url, const std::string& expression) {
-        const PageInspector inspector(port_);
-        return wait_until([&] {
-            const auto value = inspector.evaluate(url, "String(" + expression + ")");
-            return value && *value == "true";
-        });
+    // Both cards with the bars the fakes' first answers give (the start-up refresh).
+    void expect_first_readings() {
+        ASSERT_TRUE(session_.page_shows(main_page, bars_left + " === '41,63,71,88'"))
+            << session_.run(main_page, bars_left) << "\n"
+            << session_.run(main_page, text_of_page) << session_.app_log();
     }
 
-    std::string run(const char* url, const std::string& expression) {
-        const auto value = PageInspector(port_).evaluate_once_sent(url, expression);
-        return value ? *value : value.error();
+    bool run_sent(const char* url, const std::string& script) {
+        return session_.run(url, script + ", 'sent'") == "sent";
     }
 
-    testing_support::TempDir home_;
-    Xvfb xvfb_;
-    sni_test::PrivateBus bus_;
-    std::unique_ptr<sni_test::FakeWatcher> watcher_;
-    std::unique_ptr<XClient> x_;
-    InspectorPort reserved_port_;
-    int port_ = 0;
-    std::chrono::steady_clock::time_point started_;
-    std::unique_ptr<AppProcess> app_;
+    LoopbackSession session_;
+    std::shared_ptr<Usage> usage_ = std::make_shared<Usage>();
+    std::string codex_id_;
 };
 
-const std::string text_of_page = "document.body.innerText";
+TEST_F(PageInTheApp, ShowsBothAccountsRefreshesAndFollowsPublishedStates) {
+    ASSERT_NO_FATAL_FAILURE(expect_first_readings());
+    const auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                             session_.started_at());
+    std::cout << "[ start-up ] both cards with their readings shown " << shown.count()
+              << " ms after the process started\n";
+    EXPECT_TRUE(session_.page_shows(main_page, std::string(text_of_page) + ".includes('grace@example.com')"));
 
-TEST_F(PageInTheApp, ShowsBothAccountsAndFollowsPublishedStates) {
-    // Both cards with their bars, from the native side's state.
-    ASSERT_TRUE(page_shows(main_page, "document.querySelectorAll('article').length === 2 && "
-                                      "document.querySelectorAll('article [role=meter]').length === 4"))
-        << run(main_page, text_of_page) << app_->stderr_text();
-    const auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
-    std::cout << "[ start-up ] both cards shown " << shown.count() << " ms after the process started\n";
-    EXPECT_TRUE(page_shows(main_page, text_of_page + ".includes('grace@example.com')"));
+    // The accounts are used meanwhile; the refresh button reads them again.
+    ASSERT_TRUE(run_sent(main_page, "window.updates = [], window.__PELSO_INTERNALS__.listen('quota:updated', "
+                                    "(event) => window.updates.push(event.payload)).then(() => window.listening = true)"));
+    ASSERT_TRUE(session_.page_shows(main_page, "window.listening === true"));
+    const auto usage_reads = session_.providers().count("/api/oauth/usage");
+    usage_->claude_session = 80;
+    usage_->codex_session = 90;
+    ASSERT_TRUE(session_.press(main_page, "Refresh"));
+    EXPECT_TRUE(session_.page_shows(main_page, "window.updates.some((state) => state.connections.some((c) => "
+                                               "c.windows.some((w) => w.usedPercent === 80)))"))
+        << session_.app_log();
+    EXPECT_TRUE(session_.page_shows(main_page, bars_left + " === '10,20,71,88'"))
+        << session_.run(main_page, bars_left);
+    EXPECT_GT(session_.providers().count("/api/oauth/usage"), usage_reads);
+    EXPECT_TRUE(session_.page_shows(main_page, std::string(text_of_page) + ".includes('20%') && " + text_of_page +
+                                                   ".includes('10%')"));
 
     // A change made from the popover reaches the main window only as "quota:updated".
-    EXPECT_EQ(run(popover_page, "window.__PELSO_INTERNALS__.invoke('rename_connection', "
-                                "{connectionId: 'codex-seeded', label: 'Side project'}), 'sent'"),
-              "sent");
-    EXPECT_TRUE(page_shows(main_page, text_of_page + ".includes('Side project')")) << run(main_page, text_of_page);
+    EXPECT_TRUE(run_sent(popover_page, "window.__PELSO_INTERNALS__.invoke('rename_connection', "
+                                       "{connectionId: " + js_string(codex_id_) + ", label: 'Side project'})"));
+    EXPECT_TRUE(session_.page_shows(main_page, std::string(text_of_page) + ".includes('Side project')"))
+        << session_.run(main_page, text_of_page);
 
-    let_it_paint();
-    screenshot(xvfb_.display(), "page-app-light.png");
+    EXPECT_TRUE(session_.let_it_paint());
+    session_.screenshot("page-app-light.png");
     long pss_kb = 0;
-    for (const auto& process : memory_of_tree(app_->pid())) pss_kb += process.pss_kb;
+    for (const auto& process : memory_of_tree(session_.app().pid())) pss_kb += process.pss_kb;
     std::cout << "[ memory ] total PSS with the dashboard of two accounts " << pss_kb / 1024 << " MB\n";
 
     // Theme and language chosen in one window follow in the other.
-    EXPECT_EQ(run(popover_page, "localStorage.setItem('pelso-quota-theme:v1', 'theme-dark'), 'set'"), "set");
-    EXPECT_TRUE(page_shows(main_page, "document.documentElement.dataset.pelsoTheme === 'theme-dark'"));
-    let_it_paint();
-    screenshot(xvfb_.display(), "page-app-dark.png");
-    EXPECT_EQ(run(popover_page, "localStorage.setItem('pelso-quota-language:v1', 'de-DE'), 'set'"), "set");
-    EXPECT_TRUE(page_shows(main_page, "document.documentElement.lang === 'de-DE' && " + text_of_page +
-                                          ".includes('Kontingente')"))
-        << run(main_page, text_of_page);
+    EXPECT_TRUE(run_sent(popover_page, "localStorage.setItem('pelso-quota-theme:v1', 'theme-dark')"));
+    EXPECT_TRUE(session_.page_shows(main_page, "document.documentElement.dataset.pelsoTheme === 'theme-dark'"));
+    EXPECT_TRUE(session_.let_it_paint());
+    session_.screenshot("page-app-dark.png");
+    EXPECT_TRUE(run_sent(popover_page, "localStorage.setItem('pelso-quota-language:v1', 'de-DE')"));
+    EXPECT_TRUE(session_.page_shows(main_page, "document.documentElement.lang === 'de-DE' && " +
+                                                   std::string(text_of_page) + ".includes('Kontingente')"))
+        << session_.run(main_page, text_of_page);
 }
 
 TEST_F(PageInTheApp, RedeemsAResetCreditOnceAfterTheConfirmation) {
-    ASSERT_TRUE(page_shows(main_page, "document.querySelectorAll('article').length === 2"))
-        << run(main_page, text_of_page) << app_->stderr_text();
-    const std::string credits_button =
-        "[...document.querySelectorAll('article button')].find(b => b.textContent.includes('1 reset available'))";
-    ASSERT_TRUE(page_shows(main_page, "!!" + credits_button));
-    run(main_page, credits_button + ".click(), 'clicked'");
-    const std::string use_button = "[...document.querySelectorAll('[role=dialog] button')].find(b => b.textContent === 'Use')";
-    ASSERT_TRUE(page_shows(main_page, "!!" + use_button)) << run(main_page, text_of_page);
-    run(main_page, use_button + ".click(), 'clicked'");
-    const std::string confirm = "[...document.querySelectorAll('[role=alertdialog] button')].find(b => b.textContent === " +
-                                quoted("Use credit") + ")";
-    ASSERT_TRUE(page_shows(main_page, "!!" + confirm)) << run(main_page, text_of_page);
+    ASSERT_NO_FATAL_FAILURE(expect_first_readings());
+    ASSERT_TRUE(session_.press(main_page, "1 reset available"));
+    ASSERT_TRUE(session_.press(main_page, "Use")) << session_.run(main_page, text_of_page);
+    const std::string confirm =
+        "[...document.querySelectorAll('[role=alertdialog] button')].find((b) => b.textContent === 'Use credit')";
+    ASSERT_TRUE(session_.page_shows(main_page, "!!" + confirm)) << session_.run(main_page, text_of_page);
     // Every error toast the page raises from here on is counted as it appears.
-    run(main_page, "window.errorToasts = 0, new MutationObserver((changes) => changes.forEach((change) => "
-                   "change.addedNodes.forEach((node) => { if (node.matches?.('div[data-type=error]')) "
-                   "window.errorToasts++; }))).observe(document.body, {subtree: true, childList: true}), 'watching'");
+    ASSERT_TRUE(run_sent(main_page, "window.errorToasts = 0, new MutationObserver((changes) => changes.forEach("
+                                    "(change) => change.addedNodes.forEach((node) => { if (node.matches?.("
+                                    "'div[data-type=error]')) window.errorToasts++; }))).observe(document.body, "
+                                    "{subtree: true, childList: true})"));
     // A second press while the first runs does nothing: the button is disabled at once.
-    run(main_page, confirm + ".click(), " + confirm + ".click(), 'clicked'");
+    ASSERT_TRUE(run_sent(main_page, confirm + ".click(), " + confirm + ".click()"));
 
-    // No Codex is reachable: the one redemption fails, its text shows once, the dialog stays usable.
-    EXPECT_TRUE(page_shows(main_page, "window.errorToasts >= 1 && !" + confirm + ".disabled"))
-        << run(main_page, text_of_page);
-    EXPECT_TRUE(page_shows(main_page, "!!document.querySelector('[role=alertdialog]')"));
-    EXPECT_EQ(run(main_page, "String(window.errorToasts)"), "1");
+    // Codex took the one redemption; the refresh after it shows both windows reset and no credit left.
+    EXPECT_TRUE(session_.page_shows(main_page, bars_left + " === '63,88,100,100' && !" + button_named("1 reset available")))
+        << session_.run(main_page, bars_left) << "\n" << session_.run(main_page, text_of_page);
+    EXPECT_EQ(session_.providers().count("/backend-api/wham/rate-limit-reset-credits/consume"), 1u);
+    EXPECT_EQ(session_.run(main_page, "String(window.errorToasts)"), "0") << session_.run(main_page, text_of_page);
+}
+
+TEST_F(PageInTheApp, ARenameFromTheDialogReachesTheCardAndTheTray) {
+    ASSERT_NO_FATAL_FAILURE(expect_first_readings());
+    // The tray item shows the least quota left of all accounts: Codex's session.
+    EXPECT_TRUE(wait_until([&] { return session_.tray_property("Title") == "'41%'"; }, patient_wait))
+        << session_.tray_property("Title");
+
+    const std::string codex_card =
+        "[...document.querySelectorAll('article')].find((card) => card.innerText.trim().startsWith('Codex'))";
+    ASSERT_TRUE(session_.click(main_page, codex_card + "?.querySelector('button[aria-label^=\"Actions for\"]')"))
+        << session_.run(main_page, text_of_page);
+    ASSERT_TRUE(session_.press(main_page, "Rename")) << session_.run(main_page, text_of_page);
+    const std::string field = "document.querySelector('[role=dialog] input')";
+    ASSERT_TRUE(session_.page_shows(main_page, "document.activeElement === " + field));
+    ASSERT_TRUE(session_.fill(main_page, field, "  Side project "));
+    ASSERT_TRUE(session_.press(main_page, "Save"));
+
+    EXPECT_TRUE(session_.page_shows(main_page, "!document.querySelector('[role=dialog]') && " + codex_card +
+                                                   "?.innerText.includes('Side project')"))
+        << session_.run(main_page, text_of_page) << session_.app_log();
+    // The tray item keeps its product tooltip and its figure through the rename's publish.
+    EXPECT_EQ(session_.tray_property("ToolTip"), "('', @a(iiay) [], 'Pelso AI Quota Tracker subscription quotas', '')");
+    EXPECT_EQ(session_.tray_property("Title"), "'41%'");
+    // Stored trimmed: the popover, fed only by the published state, shows the same label.
+    EXPECT_TRUE(session_.page_shows(popover_page, std::string(text_of_page) + ".includes('Side project')"))
+        << session_.run(popover_page, text_of_page);
 }
 
 }  // namespace
