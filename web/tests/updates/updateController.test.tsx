@@ -41,6 +41,14 @@ function controller() {
   return renderHook(() => useUpdater(), { wrapper });
 }
 
+async function checkNow(hook: ReturnType<typeof controller>) {
+  let result: string | undefined;
+  await act(async () => {
+    result = await hook.result.current.checkForUpdates();
+  });
+  return result;
+}
+
 function settingsRow() {
   return renderPage(
     <Toast.Provider>
@@ -193,11 +201,7 @@ describe("the controller's short cuts", () => {
     const fake = installDesktop({ fetch_update: () => OFFER, download_update: () => null });
     const hook = controller();
     await waitFor(() => expect(hook.result.current.status).toBe("ready"));
-    let result: string | undefined;
-    await act(async () => {
-      result = await hook.result.current.checkForUpdates();
-    });
-    expect(result).toBe("ready");
+    expect(await checkNow(hook)).toBe("ready");
     expect(commandsSent(fake)).toEqual(["fetch_update", "download_update"]);
   });
 
@@ -206,11 +210,7 @@ describe("the controller's short cuts", () => {
     const fake = installDesktop({ fetch_update: () => answer.promise });
     const hook = controller();
     await waitFor(() => expect(hook.result.current.status).toBe("checking"));
-    let result: string | undefined;
-    await act(async () => {
-      result = await hook.result.current.checkForUpdates();
-    });
-    expect(result).toBe("busy");
+    expect(await checkNow(hook)).toBe("busy");
     await act(async () => answer.resolve(null));
     expect(commandsSent(fake)).toEqual(["fetch_update"]);
     expect(hook.result.current.status).toBe("idle");
@@ -221,11 +221,7 @@ describe("the controller's short cuts", () => {
     const download = steppedDownload(fake);
     const hook = controller();
     await waitFor(() => expect(download.started()).toBe(true));
-    let result: string | undefined;
-    await act(async () => {
-      result = await hook.result.current.checkForUpdates();
-    });
-    expect(result).toBe("busy");
+    expect(await checkNow(hook)).toBe("busy");
     expect(commandsSent(fake)).toEqual(["fetch_update", "download_update"]);
     await download.fail("The signature does not match.");
     expect(hook.result.current.status).toBe("error");
