@@ -39,17 +39,4 @@ Result<void> activate_item(LoopbackSession& session, const std::string& item, in
     return {};
 }
 
-Result<void> use_theme(LoopbackSession& session, const std::string& theme) {
-    const std::string key = "'pelso-quota-theme:v1'";
-    const std::string choose = "localStorage.setItem(" + key + ", " + js_string(theme) +
-                               "), window.dispatchEvent(new StorageEvent('storage', {key: " + key +
-                               ", newValue: " + js_string(theme) + "})), 'chosen'";
-    for (const char* page : {main_page, popover_page}) {
-        if (session.run(page, choose) != "chosen") return fail("the theme could not be chosen");
-        if (!session.page_shows(page, "document.documentElement.dataset.pelsoTheme === " + js_string(theme)))
-            return fail("the page did not take the theme " + theme);
-    }
-    return {};
-}
-
 }  // namespace gtk_test

@@ -24,8 +24,4 @@ Result<AppWindows> app_windows(LoopbackSession& session);
 // Activate on the tray item, as a host sends it for a left click at (x, y).
 Result<void> activate_item(LoopbackSession& session, const std::string& item, int x = 640, int y = 0);
 
-// Sets the theme in both pages: stored as the theme picker stores it and
-// announced to each page as the other window's choice is.
-Result<void> use_theme(LoopbackSession& session, const std::string& theme);
-
 }  // namespace gtk_test

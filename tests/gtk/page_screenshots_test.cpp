@@ -111,8 +111,11 @@ protected:
         ASSERT_TRUE(page.press("Settings"));
         ASSERT_TRUE(page.shows(std::string(text_of_page) + ".includes('Version 0.12.0')")) << page.run(text_of_page);
         shoot(page, "settings", theme);
-        ASSERT_EQ(page.run("document.querySelector('section[aria-label=About]').scrollIntoView({block: 'end'}), 'shown'"),
-                  "shown");
+        // Scrolled to the very end, where a person's wheel stops.
+        ASSERT_EQ(page.run("(() => { const scroller = document.querySelector('section[aria-label=About]').parentElement;"
+                           " for (let e = scroller; e; e = e.parentElement) if (e.scrollHeight > e.clientHeight + 1)"
+                           " { e.scrollTop = e.scrollHeight; return 'scrolled'; } return 'no scroller'; })()"),
+                  "scrolled");
         shoot(page, "settings-about", theme);
         ASSERT_TRUE(page.press("Close"));
         ASSERT_TRUE(page.shows("document.querySelectorAll('article').length === 2"));
@@ -129,6 +132,25 @@ protected:
             << name << ": " << page.run(text_of_page) << session_.app_log();
         shoot(page, name, theme);
         cancel(page);
+        ASSERT_TRUE(page.press("Close"));
+        ASSERT_TRUE(page.shows("document.querySelectorAll('article').length === 2"));
+    }
+
+    // The theme as a person picks it in the settings; the popover follows.
+    void pick_theme(const std::string& name, const std::string& theme) {
+        const auto page = main_window();
+        ASSERT_TRUE(page.press("Settings"));
+        ASSERT_TRUE(page.click("document.querySelector('[aria-label=Theme]')"));
+        ASSERT_TRUE(page.click("[...document.querySelectorAll('[role=option]')].find((e) => e.textContent.trim() === " +
+                               js_string(name) + ")"))
+            << page.run(text_of_page);
+        const std::string listbox = "document.querySelector('[role=listbox]')";
+        ASSERT_TRUE(page.shows("document.querySelector('[aria-label=Theme]').textContent.trim() === " + js_string(name) +
+                               " && !(" + listbox + "?.getClientRects().length > 0)"))
+            << page.run("document.querySelector('[aria-label=Theme]').textContent + ' / ' + " + listbox + "?.outerHTML");
+        for (const char* url : {main_page, popover_page})
+            ASSERT_TRUE(session_.page_shows(url, "document.documentElement.dataset.pelsoTheme === " + js_string(theme)))
+                << url;
         ASSERT_TRUE(page.press("Close"));
         ASSERT_TRUE(page.shows("document.querySelectorAll('article').length === 2"));
     }
@@ -153,9 +175,10 @@ protected:
 TEST_F(PageScreenshots, PopoverDialogsAndSettingsInBothThemes) {
     ASSERT_TRUE(session_.page_shows(main_page, "document.querySelectorAll('article').length === 2"))
         << session_.app_log();
-    for (const std::string theme : {"light", "dark"}) {
+    for (const auto& [name, theme] : {std::pair{"Light", "light"}, std::pair{"Dark", "dark"}}) {
         SCOPED_TRACE(theme);
-        ASSERT_TRUE(use_theme(session_, "theme-" + theme));
+        pick_theme(name, std::string("theme-") + theme);
+        if (HasFatalFailure()) return;
         popover_shot(theme);
         connection_dialogs(theme);
         settings_shots(theme);
