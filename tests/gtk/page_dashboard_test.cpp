@@ -203,6 +203,26 @@ TEST_F(PageInTheApp, ARenameFromTheDialogReachesTheCardAndTheTray) {
     // Stored trimmed: the popover, fed only by the published state, shows the same label.
     EXPECT_TRUE(session_.page_shows(popover_page, std::string(text_of_page) + ".includes('Side project')"))
         << session_.run(popover_page, text_of_page);
+    const std::string stored_label =
+        "window.__PELSO_INTERNALS__.invoke('get_dashboard_state').then((state) => { window.storedLabel = "
+        "state.connections.find((c) => c.id === " + js_string(codex_id_) + ").customLabel ?? null; })";
+    ASSERT_TRUE(run_sent(main_page, "window.storedLabel = undefined, " + stored_label));
+    EXPECT_TRUE(session_.page_shows(main_page, "window.storedLabel === 'Side project'"))
+        << session_.run(main_page, "JSON.stringify(window.storedLabel)");
+
+    // Only blanks clear the label: the card shows the account's own name again.
+    ASSERT_TRUE(session_.click(main_page, codex_card + "?.querySelector('button[aria-label^=\"Actions for\"]')"));
+    ASSERT_TRUE(session_.press(main_page, "Rename"));
+    ASSERT_TRUE(session_.page_shows(main_page, field + "?.value === 'Side project'"));
+    ASSERT_TRUE(session_.fill(main_page, field, "   "));
+    ASSERT_TRUE(session_.press(main_page, "Save"));
+    EXPECT_TRUE(session_.page_shows(main_page, "!document.querySelector('[role=dialog]') && " + codex_card +
+                                                   "?.innerText.includes('grace@example.com') && !" + codex_card +
+                                                   ".innerText.includes('Side project')"))
+        << session_.run(main_page, text_of_page);
+    ASSERT_TRUE(run_sent(main_page, "window.storedLabel = undefined, " + stored_label));
+    EXPECT_TRUE(session_.page_shows(main_page, "window.storedLabel === null"))
+        << session_.run(main_page, "JSON.stringify(window.storedLabel)");
 }
 
 }  // namespace
