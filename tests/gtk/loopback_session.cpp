@@ -83,7 +83,7 @@ Result<std::string> LoopbackSession::connect(model::Provider provider, const std
     return connect(provider, outcome);
 }
 
-Result<void> LoopbackSession::start(const json::Value& config) {
+Result<void> LoopbackSession::start(const json::Value& config, const std::filesystem::path& executable) {
     if (!failure_.empty()) return fail(failure_);
     if (!config.is_object()) return fail("the app's config must be an object");
     json::Value written = config;
@@ -101,7 +101,7 @@ Result<void> LoopbackSession::start(const json::Value& config) {
     auto environment = environment_;
     environment["PELSO_LOOPBACK_CONFIG"] = config_file.string();
     started_at_ = std::chrono::steady_clock::now();
-    app_ = std::make_unique<AppProcess>(PELSO_QUOTA_LOOPBACK_EXE, environment, home_ / "app.stderr");
+    app_ = std::make_unique<AppProcess>(executable.string(), environment, home_ / "app.stderr");
     if (!app_->started()) return fail(app_->failure());
     const bool shown = wait_until(
         [&] {

@@ -67,8 +67,10 @@ public:
 
     // Starts the app with `config`'s members (those of pelso-quota-loopback);
     // its "endpoints" name only the hosts that are not at providers().
+    // `executable` is the loopback build, or a copy of it the test made.
     // Returns once the main window is shown.
-    Result<void> start(const json::Value& config = json::Value::object());
+    Result<void> start(const json::Value& config = json::Value::object(),
+                       const std::filesystem::path& executable = PELSO_QUOTA_LOOPBACK_EXE);
     AppProcess& app() { return *app_; }
     bool started() const { return app_ != nullptr; }
     // When start was called, for first-paint figures.
