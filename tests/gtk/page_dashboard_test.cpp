@@ -3,14 +3,14 @@
 // accounts with stored readings; no provider is reachable, so their start-up
 // refreshes fail and the cards keep their last windows.
 #include "common/temp_dir.hpp"
-#include "db/database.hpp"
 #include "gtk/app_environment.hpp"
+#include "gtk/app_pages.hpp"
 #include "gtk/app_process.hpp"
 #include "gtk/page_inspector.hpp"
 #include "gtk/process_memory.hpp"
+#include "gtk/two_accounts.hpp"
 #include "gtk/x_client.hpp"
 #include "gtk/xvfb.hpp"
-#include "support/time.hpp"
 #include "sni/fake_watcher.hpp"
 #include "sni/private_bus.hpp"
 
@@ -25,39 +25,6 @@
 
 namespace gtk_test {
 namespace {
-
-constexpr const char* main_title = "Pelso AI Quota Tracker";
-constexpr const char* main_page = "pelso://app/index.html";
-constexpr const char* popover_page = "pelso://app/?surface=popover";
-
-// A window that resets `hours` from now, so the countdowns read as they would.
-model::QuotaWindow window(std::string key, std::string label, double used, int hours) {
-    const auto resets = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::hours(hours);
-    return {.key = std::move(key), .label = std::move(label), .used_percent = used,
-            .resets_at = support::format_rfc3339(resets), .unlimited = false, .amount = std::nullopt, .paid = false};
-}
-
-// Two accounts as two sign-ins and one reading each would have left them.
-void seed(const std::filesystem::path& data_dir) {
-    auto database = db::Database::open(data_dir / "com.pelso.quota" / "pelso-quota.sqlite3");
-    ASSERT_TRUE(database) << database.error();
-    ASSERT_TRUE(database->upsert_connections({
-        {.id = "claude-seeded", .provider = model::Provider::Claude, .label = "Claude", .source_locator = "default",
-         .identity = model::RemoteIdentity{std::nullopt, "ada@example.com", "Max 5x"}},
-        {.id = "codex-seeded", .provider = model::Provider::Codex, .label = "Codex", .source_locator = "default",
-         .identity = model::RemoteIdentity{std::nullopt, "grace@example.com", "Plus"}},
-    }));
-    ASSERT_TRUE(database->save_reading(
-        "claude-seeded", {.source = "Claude subscription API",
-                          .windows = {window("five_hour", "Session (5h)", 63, 2), window("seven_day", "Weekly", 28, 77)},
-                          .reset_credits = std::nullopt, .identity = std::nullopt}));
-    ASSERT_TRUE(database->save_reading(
-        "codex-seeded", {.source = "ChatGPT subscription API",
-                         .windows = {window("primary", "Session (5h)", 41, 1), window("secondary", "Weekly", 71, 120)},
-                         .reset_credits = std::vector<model::ResetCredit>{{"credit-1", "Rate limit reset",
-                                                                           std::nullopt, std::nullopt}},
-                         .identity = std::nullopt}));
-}
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -83,7 +50,7 @@ protected:
         ASSERT_TRUE(x_->connected());
         port_ = reserved_port_.number();
         ASSERT_NE(port_, 0) << "no loopback port for the inspector";
-        seed(home_ / "data");
+        seed_two_accounts(home_ / "data");
         started_ = std::chrono::steady_clock::now();
         app_ = std::make_unique<AppProcess>(PELSO_QUOTA_EXE,
                                             app_environment(home_, xvfb_.display(), bus_.address(), port_),
