@@ -1,12 +1,15 @@
 # Builds the page's static export and packs it into a C++ source (cmake -P):
 #   -DWEB_DIR=<web/> -DPACKER=<tools/pack_assets.mjs> -DOUTPUT=<.cpp>
-#   -DNPM=<npm> -DNODE=<node>
+#   -DNPM=<npm> -DNODE=<node> [-DMODULES_DIR=<node_modules, else WEB_DIR's>]
 # Every build folder shares web/out, so one build of the page runs at a time.
 
-if(NOT EXISTS "${WEB_DIR}/node_modules")
-  message(FATAL_ERROR "${WEB_DIR}/node_modules is missing: run scripts/setup first")
+if(NOT MODULES_DIR)
+  set(MODULES_DIR "${WEB_DIR}/node_modules")
 endif()
-file(LOCK "${WEB_DIR}/node_modules" DIRECTORY GUARD PROCESS TIMEOUT 600)
+if(NOT EXISTS "${MODULES_DIR}")
+  message(FATAL_ERROR "${MODULES_DIR} is missing: run scripts/setup first")
+endif()
+file(LOCK "${MODULES_DIR}" DIRECTORY GUARD PROCESS TIMEOUT 600)
 
 set(ENV{NEXT_TELEMETRY_DISABLED} 1)
 execute_process(

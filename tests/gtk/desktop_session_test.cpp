@@ -5,6 +5,7 @@
 #include "common/temp_dir.hpp"
 #include "db/database.hpp"
 #include "gtk/app_environment.hpp"
+#include "gtk/app_pages.hpp"
 #include "gtk/app_process.hpp"
 #include "gtk/page_inspector.hpp"
 #include "gtk/panel_desktop.hpp"
@@ -39,11 +40,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* main_title = "Pelso AI Quota Tracker";
-constexpr const char* popover_title = "Pelso AI Quota Tracker \u2014 Quotas";
-constexpr const char* main_page = "pelso://app/index.html";
-constexpr const char* popover_page = "pelso://app/?surface=popover";
-constexpr const char* ready_marker = "document.documentElement.dataset.pelsoReady";
 constexpr const char* item_path = "/StatusNotifierItem";
 constexpr const char* menu_path = "/StatusNotifierItem/Menu";
 

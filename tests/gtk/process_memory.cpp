@@ -9,7 +9,7 @@ namespace gtk_test {
 namespace {
 
 ProcessMemory read_memory(int pid) {
-    ProcessMemory memory{pid, "", 0, 0};
+    ProcessMemory memory{pid, "", 0, 0, 0};
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
     std::getline(comm, memory.name);
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
@@ -22,6 +22,7 @@ ProcessMemory read_memory(int pid) {
         fields >> key >> value;
         if (key == "Rss:") memory.rss_kb = value;
         if (key == "Pss:") memory.pss_kb = value;
+        if (key == "Private_Clean:" || key == "Private_Dirty:") memory.uss_kb += value;
     }
     return memory;
 }

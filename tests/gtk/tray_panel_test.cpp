@@ -4,6 +4,7 @@
 // watcher's list, and drive the app through its page as the settings do.
 #include "common/temp_dir.hpp"
 #include "db/database.hpp"
+#include "gtk/app_pages.hpp"
 #include "gtk/app_process.hpp"
 #include "gtk/page_inspector.hpp"
 #include "gtk/panel_desktop.hpp"
@@ -31,8 +32,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* main_title = "Pelso AI Quota Tracker";
-constexpr const char* main_page = "pelso://app/index.html";
 constexpr const char* connection_id = "3f1c9a52-7d1e-5b8a-9c4e-2a6b8d0f1e37";
 
 // One session: its own home with the XDG folders in it, the display and the bus.

@@ -40,6 +40,11 @@ int run(int argc, char** argv, app::SetupOptions setup) {
     // GPU-buffer path, and no blank windows where those buffers fail. A user's
     // own setting stands.
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    // JavaScriptCore's compilers kept about 27 MB in the web process of an
+    // idle dashboard, which runs little script; its interpreter is quick
+    // enough for the page. The web process inherits this. A user's own
+    // setting stands here too.
+    g_setenv("JSC_useJIT", "false", FALSE);
     if (!has_display(argc, argv)) {
         std::fputs(no_display_text, stderr);
         return 1;

@@ -1,0 +1,140 @@
+// What the page costs while the app idles: the real app showing the dashboard
+// of two accounts against the same app with only the loading-state page
+// embedded (web/loading_page). Both run on the same two-account database, in
+// turns, each on a display and bus of its own, so neither shares memory pages
+// with the other while it is measured. The figures are printed, not judged:
+// they depend on the machine and on what else runs on it (the proportional
+// size shares library pages with every other WebKit process running then).
+#include "common/temp_dir.hpp"
+#include "gtk/app_environment.hpp"
+#include "gtk/app_pages.hpp"
+#include "gtk/app_process.hpp"
+#include "gtk/page_inspector.hpp"
+#include "gtk/process_memory.hpp"
+#include "gtk/two_accounts.hpp"
+#include "gtk/x_client.hpp"
+#include "gtk/xvfb.hpp"
+#include "sni/fake_watcher.hpp"
+#include "sni/private_bus.hpp"
+#include "support/result.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace gtk_test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string ready = std::string(ready_marker) + " === '1'";
+constexpr const char* two_cards = "document.querySelectorAll('article [role=meter]').length === 4";
+
+struct Figures {
+    long pss_kb = 0;
+    long uss_kb = 0;
+    long rss_kb = 0;
+    long painted_ms = 0;
+    long shown_ms = 0;
+};
+
+double megabytes(long kb) { return static_cast<double>(kb) / 1024.0; }
+
+long milliseconds_since(Clock::time_point start) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// One run of `executable` up to idle with both pages loaded and `shown` true in the main page.
+Result<Figures> measure(const char* executable, const std::string& shown) {
+    testing_support::TempDir home;
+    Xvfb xvfb;
+    if (xvfb.display().empty()) return fail(xvfb.failure());
+    sni_test::PrivateBus bus;
+    if (bus.address().empty()) return fail(bus.failure());
+    sni_test::FakeWatcher watcher(bus);
+    XClient x(xvfb.display());
+    if (!x.connected()) return fail("no X connection");
+    InspectorPort port;
+    if (port.number() == 0) return fail("no loopback port for the inspector");
+    seed_two_accounts(home / "data");
+
+    const auto start = Clock::now();
+    AppProcess app(executable, app_environment(home, xvfb.display(), bus.address(), port.number()),
+                   home / "app.stderr");
+    if (!app.started()) return fail(app.failure());
+    std::optional<unsigned long> main;
+    if (!wait_until([&] {
+            main = x.find(main_title);
+            return main && x.viewable(*main) && x.painted(*main);
+        }))
+        return fail("the main window did not paint: " + app.stderr_text());
+    Figures figures{.painted_ms = milliseconds_since(start)};
+
+    const PageInspector inspector(port.number());
+    const auto shows = [&](const char* page, const std::string& expression) {
+        return wait_until([&] {
+            const auto value = inspector.evaluate(page, "String(" + expression + ")");
+            return value && *value == "true";
+        });
+    };
+    if (!shows(main_page, shown) || !shows(popover_page, ready))
+        return fail("the pages did not come up: " + app.stderr_text());
+    figures.shown_ms = milliseconds_since(start);
+
+    // Idle: the start-up refreshes have failed (no provider is reachable); the
+    // dashboard animates nothing, the loading-state page only its loader.
+    wait_until([] { return false; }, 3s);
+    for (const auto& process : memory_of_tree(app.pid())) {
+        figures.pss_kb += process.pss_kb;
+        figures.uss_kb += process.uss_kb;
+        figures.rss_kb += process.rss_kb;
+    }
+    return figures;
+}
+
+TEST(PageMemory, DashboardAgainstTheLoadingStatePage) {
+    // In turns, so a slow spell of the machine does not fall on one side only.
+    constexpr int rounds = 3;
+    Figures loading_total;
+    Figures dashboard_total;
+    for (int round = 1; round <= rounds; ++round) {
+        const auto loading = measure(PELSO_QUOTA_LOADING_PAGE_EXE, ready);
+        ASSERT_TRUE(loading) << loading.error();
+        const auto dashboard = measure(PELSO_QUOTA_EXE, two_cards);
+        ASSERT_TRUE(dashboard) << dashboard.error();
+        for (const auto& [name, run] : {std::pair{"loading-state page", *loading}, std::pair{"dashboard", *dashboard}}) {
+            std::printf("[ memory ] round %d, %s: PSS %.1f MB, USS %.1f MB, RSS %.1f MB; first paint %ld ms, "
+                        "shown %ld ms\n",
+                        round, name, megabytes(run.pss_kb), megabytes(run.uss_kb), megabytes(run.rss_kb),
+                        run.painted_ms, run.shown_ms);
+        }
+        for (auto [total, run] : {std::pair{&loading_total, *loading}, std::pair{&dashboard_total, *dashboard}}) {
+            total->pss_kb += run.pss_kb;
+            total->uss_kb += run.uss_kb;
+            total->rss_kb += run.rss_kb;
+            total->painted_ms += run.painted_ms;
+            total->shown_ms += run.shown_ms;
+        }
+    }
+    const auto report = [&](const char* what, long Figures::*field) {
+        std::printf("[ memory ] mean %s: loading-state page %.1f MB, dashboard %.1f MB, ratio %.3f\n", what,
+                    megabytes(loading_total.*field) / rounds, megabytes(dashboard_total.*field) / rounds,
+                    static_cast<double>(dashboard_total.*field) / static_cast<double>(loading_total.*field));
+    };
+    report("PSS", &Figures::pss_kb);
+    report("USS", &Figures::uss_kb);
+    report("RSS", &Figures::rss_kb);
+    std::printf("[ start-up ] mean first paint: loading-state page %ld ms, dashboard %ld ms; shown %ld ms, %ld ms\n",
+                loading_total.painted_ms / rounds, dashboard_total.painted_ms / rounds,
+                loading_total.shown_ms / rounds, dashboard_total.shown_ms / rounds);
+    std::cout.flush();
+}
+
+}  // namespace
+}  // namespace gtk_test
