@@ -7,8 +7,6 @@
 
 namespace gtk_test {
 
-inline constexpr const char* popover_title = "Pelso AI Quota Tracker \u2014 Quotas";
-
 // The started app as the desktop sees it: its two X windows and its tray
 // item's unique bus name.
 struct AppWindows {

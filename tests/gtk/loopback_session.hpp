@@ -8,6 +8,7 @@
 
 #include "common/fake_server.hpp"
 #include "common/temp_dir.hpp"
+#include "gtk/app_pages.hpp"
 #include "gtk/app_process.hpp"
 #include "gtk/page_inspector.hpp"
 #include "gtk/x_client.hpp"
@@ -28,9 +29,6 @@
 
 namespace gtk_test {
 
-inline constexpr const char* main_title = "Pelso AI Quota Tracker";
-inline constexpr const char* main_page = "pelso://app/index.html";
-inline constexpr const char* popover_page = "pelso://app/?surface=popover";
 inline constexpr const char* text_of_page = "document.body.innerText";
 
 // What a wait allows before it gives up: a hang, never a measure of speed.
