@@ -1,4 +1,4 @@
-import { act, render, screen } from "@testing-library/react";
+import { act, render, screen, waitFor } from "@testing-library/react";
 import { useTranslation } from "react-i18next";
 import { describe, expect, it } from "vitest";
 import { I18nProvider } from "../../app/i18n/I18nProvider";
@@ -20,7 +20,8 @@ describe("language", () => {
       </I18nProvider>,
     );
     expect(await screen.findByRole("heading", { name: "Settings" })).toBeInTheDocument();
-    expect(document.documentElement.lang).toBe("en-US");
+    // The document follows in an effect, which may run after the heading shows.
+    await waitFor(() => expect(document.documentElement.lang).toBe("en-US"));
 
     await act(() => i18n.changeLanguage("nb-NO"));
     expect(screen.getByRole("heading", { name: "Innstillinger" })).toBeInTheDocument();
