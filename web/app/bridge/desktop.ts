@@ -69,7 +69,7 @@ export async function invoke<T>(command: string, args?: Record<string, unknown>)
 export async function listen<T>(event: string, handler: (payload: T) => void): Promise<() => void> {
   const stop = await required().listen(event, (message) => handler(message.payload as T));
   return () => {
-    stop().catch(() => {});
+    stop().catch((error: unknown) => console.error(error));
   };
 }
 

@@ -67,7 +67,7 @@ export async function downloadUpdate(onEvent: (event: DownloadEvent) => void): P
   try {
     await invoke<null>("download_update", { onEvent: channel });
   } finally {
-    channel.close().catch(() => {});
+    channel.close().catch((error: unknown) => console.error(error));
   }
 }
 

@@ -58,7 +58,7 @@ export function CodexResetsNews({ className }: { className?: string }) {
               size="sm"
               className={styles.action}
               aria-label={t("Quota.News.Open")}
-              onClick={() => void openExternalUrl(source).catch(() => {})}
+              onClick={() => void openExternalUrl(source).catch((error: unknown) => console.error(error))}
             >
               <ExternalLink size={13} aria-hidden="true" />
             </Button>

@@ -27,7 +27,7 @@ function drag(event: MouseEvent<HTMLElement>) {
   if (event.button !== 0 || (event.target as HTMLElement).closest("button")) return;
   currentWindow()
     ?.startDragging()
-    .catch(() => {});
+    .catch((error: unknown) => console.error(error));
 }
 
 export function TitleBar({

@@ -60,7 +60,7 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
     const appearance = shown === SYSTEM_THEME ? null : (findTheme(applied)?.appearance ?? "light");
     currentWindow()
       ?.setTheme(appearance)
-      .catch(() => {});
+      .catch((error: unknown) => console.error(error));
   }, [shown, applied]);
 
   // The other window chose a theme.
