@@ -5,6 +5,7 @@ import { AppShell } from "./shell/AppShell";
 import { Toast } from "./ui/Toast";
 import { Toaster } from "./ui/Toaster";
 import { Tooltip } from "./ui/Tooltip";
+import { TooltipLabels } from "./ui/TooltipLabel";
 
 export default function Page() {
   // Lets the desktop tests see through the page that React has mounted.
@@ -16,6 +17,7 @@ export default function Page() {
     <Toast.Provider>
       <Tooltip.Provider>
         <AppShell />
+        <TooltipLabels />
       </Tooltip.Provider>
       <Toast.Portal>
         <Toast.Viewport>

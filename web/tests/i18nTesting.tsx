@@ -6,6 +6,7 @@ import { ThemeProvider } from "../app/theme/ThemeProvider";
 import { Toast } from "../app/ui/Toast";
 import { Toaster } from "../app/ui/Toaster";
 import { Tooltip } from "../app/ui/Tooltip";
+import { TooltipLabels } from "../app/ui/TooltipLabel";
 
 export const t = i18n.getFixedT("en-US");
 
@@ -15,7 +16,10 @@ export function renderPage(ui: ReactElement) {
     <I18nextProvider i18n={i18n}>
       <ThemeProvider>
         <Toast.Provider>
-          <Tooltip.Provider>{ui}</Tooltip.Provider>
+          <Tooltip.Provider>
+            {ui}
+            <TooltipLabels />
+          </Tooltip.Provider>
           <Toast.Portal>
             <Toast.Viewport>
               <Toaster />

@@ -10,6 +10,7 @@
 #include "desktop/gtk/page_address.hpp"
 #include "desktop/gtk/page_reply.hpp"
 #include "desktop/gtk/panel_theme.hpp"
+#include "desktop/gtk/quiet_trim.hpp"
 #include "desktop/gtk/relaunch.hpp"
 #include "desktop/gtk/services.hpp"
 #include "desktop/gtk/web_window.hpp"
@@ -364,6 +365,7 @@ private:
         g_object_unref(response);
         g_object_unref(stream);
         g_bytes_unref(bytes);
+        served_.touch();
     }
 
     // --- compositing ---
@@ -416,6 +418,8 @@ private:
     std::function<void()> ready_;
     bool started_ = false;
     bool default_icon_set_ = false;
+    // The page's files come in bursts (a load of each view); their copies' pages go back after each.
+    QuietTrim served_{2000};
 
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;

@@ -29,76 +29,102 @@ function Item({ icon, children, onClick, danger }: { icon: ReactNode; children: 
   );
 }
 
+interface MenuPayload {
+  connection: ProviderConnection;
+  actions: ConnectionActions;
+}
+
+// One menu root per page serves every card's button: a root per card would
+// keep a whole menu's state alive in each of them.
+const actionsMenu = Menu.createHandle<MenuPayload>();
+
+// The card's button that opens the actions menu for its connection.
 export function ConnectionActionsMenu({
   connection,
   busy = false,
-  onRename,
-  onBars,
-  onAlerts,
-  onAutoPing,
-  onRefresh,
-  onEnabledChange,
-  onRemove,
+  ...actions
 }: { connection: ProviderConnection; busy?: boolean } & ConnectionActions) {
   const { t } = useTranslation();
+  return (
+    <TooltipLabel label={t("Connection.MoreActions")}>
+      <Menu.Trigger
+        handle={actionsMenu}
+        payload={{ connection, actions }}
+        disabled={busy}
+        aria-label={t("Connection.ActionsFor", { name: connectionTitle(connection) })}
+        render={<Button variant="icon-naked" size="sm" />}
+      >
+        <Ellipsis size={15} aria-hidden="true" />
+      </Menu.Trigger>
+    </TooltipLabel>
+  );
+}
+
+function ActionItems({ connection, actions }: MenuPayload) {
+  const { t } = useTranslation();
+  const { onRename, onBars, onAlerts, onAutoPing, onRefresh, onEnabledChange, onRemove } = actions;
   const icon = { size: 14, "aria-hidden": true } as const;
   return (
-    <Menu.Root>
-      <TooltipLabel label={t("Connection.MoreActions")}>
-        <Menu.Trigger
-          disabled={busy}
-          aria-label={t("Connection.ActionsFor", { name: connectionTitle(connection) })}
-          render={<Button variant="icon-naked" size="sm" />}
-        >
-          <Ellipsis size={15} aria-hidden="true" />
-        </Menu.Trigger>
-      </TooltipLabel>
-      <Menu.Portal>
-        <Menu.Positioner align="end" sideOffset={4}>
-          <Menu.Popup className={styles.menu}>
-            {onRename ? (
-              <Item icon={<Pencil {...icon} />} onClick={() => onRename(connection)}>
-                {t("Connection.Menu.Rename")}
-              </Item>
-            ) : null}
-            {onBars && connection.windows.length > 0 ? (
-              <Item icon={<SlidersHorizontal {...icon} />} onClick={() => onBars(connection)}>
-                {t("Connection.Menu.Bars")}
-              </Item>
-            ) : null}
-            {onAlerts ? (
-              <Item icon={<BellRing {...icon} />} onClick={() => onAlerts(connection)}>
-                {t("Connection.Menu.Alerts")}
-                <State on={hasAnyAlert(connection)} />
-              </Item>
-            ) : null}
-            {onAutoPing ? (
-              <Item icon={<Zap {...icon} />} onClick={() => onAutoPing(connection)}>
-                {t("Connection.Menu.AutoPing")}
-                <State on={connection.autoPing.enabled} />
-              </Item>
-            ) : null}
-            {onRefresh ? (
-              <Item icon={<RefreshCw {...icon} />} onClick={() => onRefresh(connection.id)}>
-                {t("Connection.Menu.Refresh")}
-              </Item>
-            ) : null}
-            {onEnabledChange ? (
-              <Item icon={<Power {...icon} />} onClick={() => onEnabledChange(connection.id, !connection.enabled)}>
-                {t(connection.enabled ? "Connection.Menu.Disable" : "Connection.Menu.Enable")}
-              </Item>
-            ) : null}
-            {onRemove ? (
-              <>
-                <Menu.Separator />
-                <Item danger icon={<Trash2 {...icon} />} onClick={() => onRemove(connection.id)}>
-                  {t("Connection.Menu.Remove")}
-                </Item>
-              </>
-            ) : null}
-          </Menu.Popup>
-        </Menu.Positioner>
-      </Menu.Portal>
+    <>
+      {onRename ? (
+        <Item icon={<Pencil {...icon} />} onClick={() => onRename(connection)}>
+          {t("Connection.Menu.Rename")}
+        </Item>
+      ) : null}
+      {onBars && connection.windows.length > 0 ? (
+        <Item icon={<SlidersHorizontal {...icon} />} onClick={() => onBars(connection)}>
+          {t("Connection.Menu.Bars")}
+        </Item>
+      ) : null}
+      {onAlerts ? (
+        <Item icon={<BellRing {...icon} />} onClick={() => onAlerts(connection)}>
+          {t("Connection.Menu.Alerts")}
+          <State on={hasAnyAlert(connection)} />
+        </Item>
+      ) : null}
+      {onAutoPing ? (
+        <Item icon={<Zap {...icon} />} onClick={() => onAutoPing(connection)}>
+          {t("Connection.Menu.AutoPing")}
+          <State on={connection.autoPing.enabled} />
+        </Item>
+      ) : null}
+      {onRefresh ? (
+        <Item icon={<RefreshCw {...icon} />} onClick={() => onRefresh(connection.id)}>
+          {t("Connection.Menu.Refresh")}
+        </Item>
+      ) : null}
+      {onEnabledChange ? (
+        <Item icon={<Power {...icon} />} onClick={() => onEnabledChange(connection.id, !connection.enabled)}>
+          {t(connection.enabled ? "Connection.Menu.Disable" : "Connection.Menu.Enable")}
+        </Item>
+      ) : null}
+      {onRemove ? (
+        <>
+          <Menu.Separator />
+          <Item danger icon={<Trash2 {...icon} />} onClick={() => onRemove(connection.id)}>
+            {t("Connection.Menu.Remove")}
+          </Item>
+        </>
+      ) : null}
+    </>
+  );
+}
+
+// The actions menu of whichever card's button opened it; the views with cards render it once.
+export function ConnectionActionsMenus() {
+  return (
+    <Menu.Root handle={actionsMenu}>
+      {({ payload }) =>
+        payload ? (
+          <Menu.Portal>
+            <Menu.Positioner align="end" sideOffset={4}>
+              <Menu.Popup className={styles.menu}>
+                <ActionItems {...payload} />
+              </Menu.Popup>
+            </Menu.Positioner>
+          </Menu.Portal>
+        ) : null
+      }
     </Menu.Root>
   );
 }

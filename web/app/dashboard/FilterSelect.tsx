@@ -1,8 +1,9 @@
 "use client";
 
-import type { ReactNode } from "react";
+import type { ReactElement, ReactNode } from "react";
 import { Select } from "../ui/Select";
 import { TooltipLabel } from "../ui/TooltipLabel";
+import { useBuiltOnReach } from "../ui/useBuiltOnReach";
 import styles from "./views.module.css";
 
 export interface FilterOption {
@@ -26,20 +27,38 @@ export function FilterSelect({
   onChange: (value: string) => void;
 }) {
   const chosen = options.find((option) => option.value === value);
+  const { built, triggerRef, reach } = useBuiltOnReach<HTMLButtonElement>();
+  const face = compact ? (
+    (chosen?.shortLabel ?? chosen?.label ?? "")
+  ) : (
+    <>
+      {chosen?.icon}
+      {chosen?.label ?? ""}
+    </>
+  );
+  const withLabel = (trigger: ReactElement) => (compact ? <TooltipLabel label={label}>{trigger}</TooltipLabel> : trigger);
+  if (!built) {
+    return withLabel(
+      <Select.TriggerStandIn
+        {...reach}
+        aria-label={label}
+        className={styles.filterTrigger}
+        iconClassName={compact ? styles.stillIcon : undefined}
+        data-compact={compact ? "" : undefined}
+      >
+        {face}
+      </Select.TriggerStandIn>,
+    );
+  }
+
   const trigger = (
-    <Select.Trigger aria-label={label} className={styles.filterTrigger} data-compact={compact ? "" : undefined}>
-      <Select.Value>
-        {() =>
-          compact ? (
-            (chosen?.shortLabel ?? chosen?.label ?? "")
-          ) : (
-            <>
-              {chosen?.icon}
-              {chosen?.label ?? ""}
-            </>
-          )
-        }
-      </Select.Value>
+    <Select.Trigger
+      ref={triggerRef}
+      aria-label={label}
+      className={styles.filterTrigger}
+      data-compact={compact ? "" : undefined}
+    >
+      <Select.Value>{() => face}</Select.Value>
       <Select.Icon className={compact ? styles.stillIcon : undefined} />
     </Select.Trigger>
   );
@@ -50,7 +69,7 @@ export function FilterSelect({
         if (typeof next === "string" && next !== "") onChange(next);
       }}
     >
-      {compact ? <TooltipLabel label={label}>{trigger}</TooltipLabel> : trigger}
+      {withLabel(trigger)}
       <Select.Portal>
         <Select.Positioner alignItemWithTrigger={false} sideOffset={4}>
           <Select.Popup>

@@ -8,7 +8,7 @@ import { BackButton } from "../ui/BackButton";
 import { ProviderIcon } from "../ui/ProviderIcon";
 import { Switch } from "../ui/Switch";
 import type { ConnectionActions } from "./actions";
-import { ConnectionActionsMenu } from "./ConnectionActionsMenu";
+import { ConnectionActionsMenu, ConnectionActionsMenus } from "./ConnectionActionsMenu";
 import { accountLabel, providerName } from "./connections";
 import { StatusBadge } from "./StatusBadge";
 import styles from "./views.module.css";
@@ -105,6 +105,7 @@ export function ProviderAccountsView({
           </div>
         )}
       </div>
+      <ConnectionActionsMenus />
     </div>
   );
 }

@@ -6,6 +6,7 @@ import { useTranslation } from "react-i18next";
 import type { DashboardState } from "../bridge/records";
 import { Button } from "../ui/Button";
 import type { ConnectionActions } from "./actions";
+import { ConnectionActionsMenus } from "./ConnectionActionsMenu";
 import { ConnectionCard } from "./ConnectionCard";
 import { applyFilters } from "./filters";
 import { QuotaFilters } from "./QuotaFilters";
@@ -56,6 +57,7 @@ export function QuotaView({
           </Button>
         </div>
       )}
+      <ConnectionActionsMenus />
     </div>
   );
 }

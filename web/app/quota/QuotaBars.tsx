@@ -4,28 +4,25 @@ import { Pin } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import type { QuotaWindow } from "../bridge/records";
 import { Button } from "../ui/Button";
-import { Tooltip } from "../ui/Tooltip";
 import { TooltipLabel } from "../ui/TooltipLabel";
 import { formatAmount } from "./amountText";
 import styles from "./QuotaBars.module.css";
 import { fillPercent, quotaLeftPercent, quotaLevel } from "./quotaLevel";
 import { formatCountdown, formatResetDate } from "./resetTime";
 
-export function ResetLabel({ resetsAt }: { resetsAt?: string }) {
+function ResetDate({ resetsAt }: { resetsAt: string }) {
   const { t, i18n } = useTranslation();
+  return t("Quota.Reset.On", { date: formatResetDate(resetsAt, i18n.language) });
+}
+
+export function ResetLabel({ resetsAt }: { resetsAt?: string }) {
+  const { t } = useTranslation();
   const countdown = formatCountdown(t, resetsAt);
   if (!resetsAt || !countdown) return <span>—</span>;
   return (
-    <Tooltip.Root>
-      <Tooltip.Trigger render={<span />}>{countdown}</Tooltip.Trigger>
-      <Tooltip.Portal>
-        <Tooltip.Positioner side="top" sideOffset={6}>
-          <Tooltip.Popup className={styles.resetTooltip}>
-            {t("Quota.Reset.On", { date: formatResetDate(resetsAt, i18n.language) })}
-          </Tooltip.Popup>
-        </Tooltip.Positioner>
-      </Tooltip.Portal>
-    </Tooltip.Root>
+    <TooltipLabel label={<ResetDate resetsAt={resetsAt} />} side="top" className={styles.resetTooltip}>
+      <span>{countdown}</span>
+    </TooltipLabel>
   );
 }
 

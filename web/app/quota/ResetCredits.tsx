@@ -22,6 +22,8 @@ export function ResetCredits({
   const [open, setOpen] = useState(false);
   const [selected, setSelected] = useState<ResetCredit | null>(null);
   const [busy, setBusy] = useState(false);
+  // The confirmation's dialog is built on first use, then kept for its closing animation.
+  const [confirmBuilt, setConfirmBuilt] = useState(false);
   // A second press can come before the busy state is drawn: redeem only once.
   const running = useRef(false);
   const credits = connection.resetCredits ?? [];
@@ -66,7 +68,14 @@ export function ResetCredits({
                           : t("Quota.ResetCredits.NoExpiry")}
                       </span>
                     </div>
-                    <Button variant="secondary" size="sm" onClick={() => setSelected(credit)}>
+                    <Button
+                      variant="secondary"
+                      size="sm"
+                      onClick={() => {
+                        setConfirmBuilt(true);
+                        setSelected(credit);
+                      }}
+                    >
                       {t("Quota.ResetCredits.Use")}
                     </Button>
                   </li>
@@ -76,14 +85,16 @@ export function ResetCredits({
           </Popover.Positioner>
         </Popover.Portal>
       </Popover.Root>
-      <ConfirmReset
-        open={selected !== null}
-        busy={busy}
-        account={accountLabel(connection)}
-        remaining={credits.length - 1}
-        onCancel={() => setSelected(null)}
-        onConfirm={confirm}
-      />
+      {confirmBuilt ? (
+        <ConfirmReset
+          open={selected !== null}
+          busy={busy}
+          account={accountLabel(connection)}
+          remaining={credits.length - 1}
+          onCancel={() => setSelected(null)}
+          onConfirm={confirm}
+        />
+      ) : null}
     </>
   );
 }

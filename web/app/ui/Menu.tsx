@@ -6,6 +6,7 @@ import { styled } from "./styled";
 
 export const Menu = {
   Root: BaseMenu.Root,
+  createHandle: BaseMenu.createHandle,
   Portal: BaseMenu.Portal,
   Trigger: styled(BaseMenu.Trigger),
   Positioner: styled(BaseMenu.Positioner, floating.positioner),

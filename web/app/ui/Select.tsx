@@ -1,7 +1,7 @@
 import { Select as BaseSelect } from "@base-ui/react/select";
 import clsx from "clsx";
 import { Check, ChevronDown } from "lucide-react";
-import type { ComponentProps } from "react";
+import type { ComponentProps, ReactNode } from "react";
 import floating from "./floating.module.css";
 import styles from "./Select.module.css";
 import { styled } from "./styled";
@@ -26,6 +26,32 @@ function ItemIndicator({
   );
 }
 
+// A closed select's trigger drawn without the select: a closed select keeps a
+// whole state machine alive, so a page with several builds each one only when
+// the person reaches for it (see `useBuiltOnReach`).
+function TriggerStandIn({
+  className,
+  iconClassName,
+  children,
+  ...props
+}: Omit<ComponentProps<"button">, "role" | "type"> & { iconClassName?: string; children: ReactNode }) {
+  return (
+    <button
+      {...props}
+      type="button"
+      role="combobox"
+      aria-expanded={false}
+      aria-haspopup="listbox"
+      className={clsx(styles.trigger, className)}
+    >
+      <span className={styles.value}>{children}</span>
+      <span className={clsx(styles.icon, iconClassName)} aria-hidden="true">
+        <ChevronDown size={16} aria-hidden="true" />
+      </span>
+    </button>
+  );
+}
+
 export const Select = {
   Root: BaseSelect.Root,
   Portal: BaseSelect.Portal,
@@ -37,6 +63,7 @@ export const Select = {
   List: styled(BaseSelect.List, styles.list),
   Item: styled(BaseSelect.Item, clsx(floating.row, styles.item)),
   ItemIndicator,
+  TriggerStandIn,
   ItemText: styled(BaseSelect.ItemText, styles.itemText),
   Group: styled(BaseSelect.Group),
   GroupLabel: styled(BaseSelect.GroupLabel, styles.groupLabel),

@@ -3,24 +3,44 @@ import { Tooltip } from "./Tooltip";
 
 type Side = "top" | "bottom" | "left" | "right";
 
+interface LabelPayload {
+  label: ReactNode;
+  side: Side;
+  className?: string;
+}
+
+// Every label of a page opens the one root below: a root of its own per label
+// would keep its whole state machine alive in every card and row.
+const labels = Tooltip.createHandle<LabelPayload>();
+
 // Hovering or focusing the one child shows the label beside it.
 export function TooltipLabel({
   label,
   side = "bottom",
+  className,
   children,
 }: {
   label: ReactNode;
   side?: Side;
+  className?: string;
   children: ReactElement;
 }) {
+  return <Tooltip.Trigger handle={labels} payload={{ label, side, className }} render={children} />;
+}
+
+// The page's tooltip, shown for whichever label is hovered or focused.
+export function TooltipLabels() {
   return (
-    <Tooltip.Root>
-      <Tooltip.Trigger render={children} />
-      <Tooltip.Portal>
-        <Tooltip.Positioner side={side} sideOffset={6}>
-          <Tooltip.Popup>{label}</Tooltip.Popup>
-        </Tooltip.Positioner>
-      </Tooltip.Portal>
+    <Tooltip.Root handle={labels}>
+      {({ payload }) =>
+        payload ? (
+          <Tooltip.Portal>
+            <Tooltip.Positioner side={payload.side} sideOffset={6}>
+              <Tooltip.Popup className={payload.className}>{payload.label}</Tooltip.Popup>
+            </Tooltip.Positioner>
+          </Tooltip.Portal>
+        ) : null
+      }
     </Tooltip.Root>
   );
 }
