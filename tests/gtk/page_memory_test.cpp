@@ -42,6 +42,8 @@ struct Figures {
     long rss_kb = 0;
     long painted_ms = 0;
     long shown_ms = 0;
+    // Proportional size by process, so a growth can be placed ("WebKitWebProces 129.9 MB, ...").
+    std::string by_process;
 };
 
 double megabytes(long kb) { return static_cast<double>(kb) / 1024.0; }
@@ -94,6 +96,10 @@ Result<Figures> measure(const char* executable, const std::string& shown) {
         figures.pss_kb += process.pss_kb;
         figures.uss_kb += process.uss_kb;
         figures.rss_kb += process.rss_kb;
+        char share[96];
+        std::snprintf(share, sizeof share, "%s%s %.1f MB", figures.by_process.empty() ? "" : ", ",
+                      process.name.c_str(), megabytes(process.pss_kb));
+        figures.by_process += share;
     }
     return figures;
 }
@@ -110,9 +116,9 @@ TEST(PageMemory, DashboardAgainstTheLoadingStatePage) {
         ASSERT_TRUE(dashboard) << dashboard.error();
         for (const auto& [name, run] : {std::pair{"loading-state page", *loading}, std::pair{"dashboard", *dashboard}}) {
             std::printf("[ memory ] round %d, %s: PSS %.1f MB, USS %.1f MB, RSS %.1f MB; first paint %ld ms, "
-                        "shown %ld ms\n",
+                        "shown %ld ms\n[ memory ]   PSS by process: %s\n",
                         round, name, megabytes(run.pss_kb), megabytes(run.uss_kb), megabytes(run.rss_kb),
-                        run.painted_ms, run.shown_ms);
+                        run.painted_ms, run.shown_ms, run.by_process.c_str());
         }
         for (auto [total, run] : {std::pair{&loading_total, *loading}, std::pair{&dashboard_total, *dashboard}}) {
             total->pss_kb += run.pss_kb;
