@@ -10,6 +10,15 @@ import { TooltipLabels } from "../app/ui/TooltipLabel";
 
 export const t = i18n.getFixedT("en-US");
 
+// The whole page as its layout holds it: the page brings its own toasts and tooltips.
+export function renderApp(page: ReactElement) {
+  return render(
+    <I18nextProvider i18n={i18n}>
+      <ThemeProvider>{page}</ThemeProvider>
+    </I18nextProvider>,
+  );
+}
+
 // The providers the page puts around its views, toasts shown as the page shows them.
 export function renderPage(ui: ReactElement) {
   return render(

@@ -6,7 +6,7 @@ import type { DashboardState } from "../../app/bridge/records";
 import { hiddenToSave, toggleHidden } from "../../app/dialogs/barsChoice";
 import Page from "../../app/page";
 import { installDesktop } from "../fakeDesktop";
-import { renderPage } from "../i18nTesting";
+import { renderApp } from "../i18nTesting";
 
 const NATIVE: DashboardState = { ...PREVIEW_STATE, mode: "native" };
 
@@ -23,7 +23,7 @@ describe("rename dialog", () => {
     ["nothing for a blank name", "   ", null],
   ])("sends %s and closes at once", async (_name, typed, sent) => {
     const fake = installDesktop({ get_dashboard_state: () => NATIVE, rename_connection: () => NATIVE });
-    renderPage(<Page />);
+    renderApp(<Page />);
     const dialog = await openFromMenu("Rename");
     const field = within(dialog).getByRole("textbox", { name: "Name" });
     expect(field).toHaveAttribute("placeholder", "grace@example.com");
@@ -48,7 +48,7 @@ describe("quota bars dialog", () => {
       connections: NATIVE.connections.map((c) => (c.id === "codex-default" ? { ...c, hiddenWindows: stored } : c)),
     };
     const fake = installDesktop({ get_dashboard_state: () => state, set_hidden_windows: () => NATIVE });
-    renderPage(<Page />);
+    renderApp(<Page />);
     const dialog = await openFromMenu("Quota Bars");
     const rows = within(dialog).getAllByRole("switch");
     expect(rows).toHaveLength(3);
@@ -63,7 +63,7 @@ describe("quota bars dialog", () => {
 
   it("stays open with the error shown when saving fails", async () => {
     installDesktop({ get_dashboard_state: () => NATIVE, set_hidden_windows: () => Promise.reject("store is read-only") });
-    renderPage(<Page />);
+    renderApp(<Page />);
     const dialog = await openFromMenu("Quota Bars");
     await userEvent.click(within(dialog).getAllByRole("switch")[0]);
     await userEvent.click(within(dialog).getByRole("button", { name: "Save" }));
@@ -94,7 +94,7 @@ describe("alerts dialog", () => {
       notification_permission_state: () => permission,
       set_connection_alerts: () => NATIVE,
     });
-    renderPage(<Page />);
+    renderApp(<Page />);
     const dialog = await openFromMenu(/^Alerts/);
     await userEvent.click(within(dialog).getByRole("switch", { name: /Low quota/ }));
     await userEvent.click(within(dialog).getByRole("button", { name: "Save" }));
@@ -109,7 +109,7 @@ describe("alerts dialog", () => {
       notification_permission_state: () => "granted",
       send_test_notification: () => null,
     });
-    renderPage(<Page />);
+    renderApp(<Page />);
     const dialog = await openFromMenu(/^Alerts/);
     await userEvent.click(within(dialog).getByRole("button", { name: "Send test" }));
     expect(await screen.findByText("Test notification sent.")).toBeInTheDocument();
@@ -124,7 +124,7 @@ describe("quota optimizer dialog", () => {
     ["Cursor", "linus@example.com", false, { connectionId: "cursor-team", enabled: false }],
   ])("%s: switch usable %s, saves %j", async (provider, account, usable, saved) => {
     const fake = installDesktop({ get_dashboard_state: () => NATIVE, set_auto_ping: () => NATIVE });
-    renderPage(<Page />);
+    renderApp(<Page />);
     const dialog = await openFromMenu(/^Quota Optimizer/, provider, account);
     const toggle = within(dialog).getByRole("switch", { name: /Start the next session early/ });
     if (usable) await userEvent.click(toggle);
@@ -202,7 +202,7 @@ describe("a refused command of a connection dialog", () => {
     ],
   ])("%s: shows the native text", async (_name, item, answers, step, message, staysOpen) => {
     installDesktop({ get_dashboard_state: () => NATIVE, ...answers });
-    renderPage(<Page />);
+    renderApp(<Page />);
     const dialog = await openFromMenu(item);
     await step(dialog);
     expect(await screen.findByText(message)).toBeInTheDocument();

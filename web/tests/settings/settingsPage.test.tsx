@@ -7,7 +7,7 @@ import Page from "../../app/page";
 import { LaunchAtLoginRow } from "../../app/settings/LaunchAtLoginRow";
 import { deferred } from "../deferred";
 import { commandsSent, installDesktop } from "../fakeDesktop";
-import { renderPage } from "../i18nTesting";
+import { renderApp, renderPage } from "../i18nTesting";
 
 const OFFER = { version: "0.13.0", currentVersion: "0.12.0" };
 
@@ -17,7 +17,7 @@ function stored(change: Partial<DashboardState["settings"]> = {}): DashboardStat
 }
 
 async function openSettings() {
-  renderPage(<Page />);
+  renderApp(<Page />);
   await userEvent.click(await screen.findByRole("button", { name: "Settings" }));
   await screen.findByRole("heading", { name: "General" });
 }

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { PREVIEW_STATE } from "../../app/bridge/preview";
 import Page from "../../app/page";
 import { installDesktop } from "../fakeDesktop";
-import { renderPage } from "../i18nTesting";
+import { renderApp } from "../i18nTesting";
 
 function openAt(search: string) {
   window.history.replaceState(null, "", `/${search}`);
@@ -15,7 +15,7 @@ afterEach(() => openAt(""));
 describe("the page", () => {
   it("shows a missing native command as an error toast, never a blank page", async () => {
     const fake = installDesktop({ get_dashboard_state: () => ({ ...PREVIEW_STATE, mode: "native" }) });
-    renderPage(<Page />);
+    renderApp(<Page />);
     const card = (await screen.findByRole("heading", { name: "Codex" })).closest("article") as HTMLElement;
     await userEvent.click(within(card).getByRole("button", { name: "Actions for Codex grace@example.com" }));
     await userEvent.click(await screen.findByRole("menuitem", { name: "Refresh" }));
@@ -27,7 +27,7 @@ describe("the page", () => {
   it("says whether nothing is connected or nothing matches", async () => {
     const off = PREVIEW_STATE.connections.map((c) => ({ ...c, enabled: false }));
     const fake = installDesktop({ get_dashboard_state: () => ({ ...PREVIEW_STATE, connections: off }) });
-    renderPage(<Page />);
+    renderApp(<Page />);
     expect(await screen.findByText("No accounts match these filters.")).toBeInTheDocument();
     await waitFor(() => expect(fake.listening()).toContain("quota:updated"));
     fake.emit("quota:updated", { ...PREVIEW_STATE, connections: [] });
@@ -38,7 +38,7 @@ describe("the page", () => {
 
   it("chooses the popover surface from the address", async () => {
     openAt("?surface=popover");
-    renderPage(<Page />);
+    renderApp(<Page />);
     expect(await screen.findByRole("button", { name: "Open dashboard" })).toBeInTheDocument();
     expect(screen.queryByRole("heading", { name: "Quotas" })).toBeNull();
   });
@@ -72,7 +72,7 @@ describe("a refused dashboard action", () => {
   ])("%s: shows the native text and keeps the state", async (_name, search, command, act, message) => {
     openAt(search);
     installDesktop({ get_dashboard_state: () => NATIVE, [command]: () => Promise.reject(message) });
-    renderPage(<Page />);
+    renderApp(<Page />);
     await act();
     expect(await screen.findByText(message)).toBeInTheDocument();
     expect(await screen.findAllByText(/grace@example\.com/)).not.toHaveLength(0);
