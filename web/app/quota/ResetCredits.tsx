@@ -22,8 +22,6 @@ export function ResetCredits({
   const [open, setOpen] = useState(false);
   const [selected, setSelected] = useState<ResetCredit | null>(null);
   const [busy, setBusy] = useState(false);
-  // The confirmation's dialog is built on first use, then kept for its closing animation.
-  const [confirmBuilt, setConfirmBuilt] = useState(false);
   // A second press can come before the busy state is drawn: redeem only once.
   const running = useRef(false);
   const credits = connection.resetCredits ?? [];
@@ -68,14 +66,7 @@ export function ResetCredits({
                           : t("Quota.ResetCredits.NoExpiry")}
                       </span>
                     </div>
-                    <Button
-                      variant="secondary"
-                      size="sm"
-                      onClick={() => {
-                        setConfirmBuilt(true);
-                        setSelected(credit);
-                      }}
-                    >
+                    <Button variant="secondary" size="sm" onClick={() => setSelected(credit)}>
                       {t("Quota.ResetCredits.Use")}
                     </Button>
                   </li>
@@ -85,16 +76,14 @@ export function ResetCredits({
           </Popover.Positioner>
         </Popover.Portal>
       </Popover.Root>
-      {confirmBuilt ? (
-        <ConfirmReset
-          open={selected !== null}
-          busy={busy}
-          account={accountLabel(connection)}
-          remaining={credits.length - 1}
-          onCancel={() => setSelected(null)}
-          onConfirm={confirm}
-        />
-      ) : null}
+      <ConfirmReset
+        open={selected !== null}
+        busy={busy}
+        account={accountLabel(connection)}
+        remaining={credits.length - 1}
+        onCancel={() => setSelected(null)}
+        onConfirm={confirm}
+      />
     </>
   );
 }

@@ -1,5 +1,5 @@
 import clsx from "clsx";
-import { createContext, useContext, type ComponentProps, type ComponentType, type HTMLAttributes } from "react";
+import { createContext, useContext, useState, type ComponentProps, type ComponentType, type HTMLAttributes } from "react";
 import styles from "./Dialog.module.css";
 import { styled } from "./styled";
 
@@ -39,6 +39,11 @@ export function dialogParts<P extends Primitive>(primitive: P) {
     ...props
   }: ComponentProps<P["Root"]> & Partial<DialogLook>) {
     const Base = primitive.Root;
+    // A closed root keeps a whole state machine alive: a dialog opened by its
+    // caller is built when it first opens, then kept for its closing animation.
+    const [built, setBuilt] = useState(props.open !== false);
+    if (props.open && !built) setBuilt(true);
+    if (!built) return null;
     return (
       <Look.Provider value={{ size, disableInteractions }}>
         <Base {...props} />
