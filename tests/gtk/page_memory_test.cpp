@@ -1,6 +1,6 @@
 // What the page costs while the app idles: the real app showing the dashboard
 // of two accounts against the same app with only the loading-state page
-// embedded (web/loading_page). Both run on the same two-account database, in
+// embedded (web/loading_page), and against bare WebKitGTK for wake-ups. Both run on the same two-account database, in
 // turns, each on a display and bus of its own, so neither shares memory pages
 // with the other while it is measured. The figures are printed, not judged:
 // they depend on the machine and on what else runs on it (the proportional
@@ -11,6 +11,7 @@
 #include "gtk/app_process.hpp"
 #include "gtk/page_inspector.hpp"
 #include "gtk/process_memory.hpp"
+#include "gtk/process_tree.hpp"
 #include "gtk/two_accounts.hpp"
 #include "gtk/x_client.hpp"
 #include "gtk/xvfb.hpp"
@@ -42,6 +43,8 @@ struct Figures {
     long rss_kb = 0;
     long painted_ms = 0;
     long shown_ms = 0;
+    long wakeups = 0;    // over the quiet spell
+    std::string wakers;  // the threads that woke most, "WebKitWebProces/HeapHelper 14, ..."
     // Proportional size by process, so a growth can be placed ("WebKitWebProces 129.9 MB, ...").
     std::string by_process;
 };
@@ -52,8 +55,18 @@ long milliseconds_since(Clock::time_point start) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-// One run of `executable` up to idle with both pages loaded and `shown` true in the main page.
-Result<Figures> measure(const char* executable, const std::string& shown) {
+// What one run starts and waits for.
+struct Run {
+    const char* executable;
+    std::string title;                  // of the window that must paint
+    std::optional<std::string> shown;   // true in the main page once it is up; none for a page of no bridge
+    bool count_wakeups = false;
+};
+
+constexpr auto quiet_spell = 10s;
+
+// One run up to idle: the window painted, both pages loaded and `shown` true in the main page.
+Result<Figures> measure(const Run& run) {
     testing_support::TempDir home;
     Xvfb xvfb;
     if (xvfb.display().empty()) return fail(xvfb.failure());
@@ -67,12 +80,12 @@ Result<Figures> measure(const char* executable, const std::string& shown) {
     seed_two_accounts(home / "data");
 
     const auto start = Clock::now();
-    AppProcess app(executable, app_environment(home, xvfb.display(), bus.address(), port.number()),
+    AppProcess app(run.executable, app_environment(home, xvfb.display(), bus.address(), port.number()),
                    home / "app.stderr");
     if (!app.started()) return fail(app.failure());
     std::optional<unsigned long> main;
     if (!wait_until([&] {
-            main = x.find(main_title);
+            main = x.find(run.title);
             return main && x.viewable(*main) && x.painted(*main);
         }))
         return fail("the main window did not paint: " + app.stderr_text());
@@ -85,7 +98,7 @@ Result<Figures> measure(const char* executable, const std::string& shown) {
             return value && *value == "true";
         });
     };
-    if (!shows(main_page, shown) || !shows(popover_page, ready))
+    if (run.shown && (!shows(main_page, *run.shown) || !shows(popover_page, ready)))
         return fail("the pages did not come up: " + app.stderr_text());
     figures.shown_ms = milliseconds_since(start);
 
@@ -101,6 +114,15 @@ Result<Figures> measure(const char* executable, const std::string& shown) {
                       process.name.c_str(), megabytes(process.pss_kb));
         figures.by_process += share;
     }
+    if (run.count_wakeups) {
+        const auto before = voluntary_switches_of_tree(app.pid());
+        wait_until([] { return false; }, quiet_spell);
+        for (const auto& thread : switches_between(before, voluntary_switches_of_tree(app.pid()))) {
+            figures.wakeups += thread.count;
+            if (figures.wakers.size() < 160)
+                figures.wakers += (figures.wakers.empty() ? "" : ", ") + thread.name + " " + std::to_string(thread.count);
+        }
+    }
     return figures;
 }
 
@@ -110,9 +132,9 @@ TEST(PageMemory, DashboardAgainstTheLoadingStatePage) {
     Figures loading_total;
     Figures dashboard_total;
     for (int round = 1; round <= rounds; ++round) {
-        const auto loading = measure(PELSO_QUOTA_LOADING_PAGE_EXE, ready);
+        const auto loading = measure({PELSO_QUOTA_LOADING_PAGE_EXE, main_title, ready});
         ASSERT_TRUE(loading) << loading.error();
-        const auto dashboard = measure(PELSO_QUOTA_EXE, two_cards);
+        const auto dashboard = measure({PELSO_QUOTA_EXE, main_title, two_cards});
         ASSERT_TRUE(dashboard) << dashboard.error();
         for (const auto& [name, run] : {std::pair{"loading-state page", *loading}, std::pair{"dashboard", *dashboard}}) {
             std::printf("[ memory ] round %d, %s: PSS %.1f MB, USS %.1f MB, RSS %.1f MB; first paint %ld ms, "
@@ -139,6 +161,32 @@ TEST(PageMemory, DashboardAgainstTheLoadingStatePage) {
     std::printf("[ start-up ] mean first paint: loading-state page %ld ms, dashboard %ld ms; shown %ld ms, %ld ms\n",
                 loading_total.painted_ms / rounds, dashboard_total.painted_ms / rounds,
                 loading_total.shown_ms / rounds, dashboard_total.shown_ms / rounds);
+    std::cout.flush();
+}
+
+// Idle: with the dashboard shown and nothing changing, how often the app's
+// processes together wake, against bare WebKitGTK showing a static page in a
+// window of the same size. Voluntary context switches over the quiet spell,
+// printed, not judged: timers of the engine and the machine's load move them.
+TEST(PageIdle, DashboardAgainstBareWebKitGTK) {
+    constexpr int rounds = 2;
+    long bare_total = 0;
+    long dashboard_total = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        const auto bare = measure({PELSO_BARE_WEBKIT_EXE, "Bare WebKitGTK", std::nullopt, true});
+        ASSERT_TRUE(bare) << bare.error();
+        const auto dashboard = measure({PELSO_QUOTA_EXE, main_title, two_cards, true});
+        ASSERT_TRUE(dashboard) << dashboard.error();
+        std::printf("[ idle ] round %d, wake-ups in %lld s: bare WebKitGTK %ld, dashboard %ld\n"
+                    "[ idle ]   bare WebKitGTK: %s\n[ idle ]   dashboard: %s\n",
+                    round, static_cast<long long>(quiet_spell.count()), bare->wakeups, dashboard->wakeups,
+                    bare->wakers.c_str(), dashboard->wakers.c_str());
+        bare_total += bare->wakeups;
+        dashboard_total += dashboard->wakeups;
+    }
+    std::printf("[ idle ] mean wake-ups in %lld s: bare WebKitGTK %.1f, dashboard %.1f\n",
+                static_cast<long long>(quiet_spell.count()), static_cast<double>(bare_total) / rounds,
+                static_cast<double>(dashboard_total) / rounds);
     std::cout.flush();
 }
 

@@ -1,6 +1,7 @@
 #include "gtk/process_memory.hpp"
 
-#include <filesystem>
+#include "gtk/process_tree.hpp"
+
 #include <fstream>
 #include <sstream>
 
@@ -27,29 +28,11 @@ ProcessMemory read_memory(int pid) {
     return memory;
 }
 
-int parent_of(const std::filesystem::path& stat) {
-    std::ifstream in(stat);
-    std::string text;
-    std::getline(in, text);
-    // The name in parentheses may hold spaces: fields follow its closing one.
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    char state = 0;
-    int parent = 0;
-    fields >> state >> parent;
-    return parent;
-}
-
 }  // namespace
 
 std::vector<ProcessMemory> memory_of_tree(int pid) {
-    std::vector<ProcessMemory> tree{read_memory(pid)};
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const auto name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (parent_of(entry.path() / "stat") == pid) tree.push_back(read_memory(std::stoi(name)));
-    }
+    std::vector<ProcessMemory> tree;
+    for (const int process : process_tree(pid)) tree.push_back(read_memory(process));
     return tree;
 }
 
