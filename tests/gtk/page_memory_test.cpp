@@ -63,7 +63,10 @@ struct Run {
     bool count_wakeups = false;
 };
 
-constexpr auto quiet_spell = 10s;
+constexpr auto quiet_spell = 20s;
+// The engine's start-up work (collections, sweeping, handing memory back)
+// goes on for up to a minute after a page is up; idle is what follows.
+constexpr auto settling = 45s;
 
 // One run up to idle: the window painted, both pages loaded and `shown` true in the main page.
 Result<Figures> measure(const Run& run) {
@@ -115,6 +118,7 @@ Result<Figures> measure(const Run& run) {
         figures.by_process += share;
     }
     if (run.count_wakeups) {
+        wait_until([] { return false; }, settling);
         const auto before = voluntary_switches_of_tree(app.pid());
         wait_until([] { return false; }, quiet_spell);
         for (const auto& thread : switches_between(before, voluntary_switches_of_tree(app.pid()))) {
@@ -169,7 +173,7 @@ TEST(PageMemory, DashboardAgainstTheLoadingStatePage) {
 // window of the same size. Voluntary context switches over the quiet spell,
 // printed, not judged: timers of the engine and the machine's load move them.
 TEST(PageIdle, DashboardAgainstBareWebKitGTK) {
-    constexpr int rounds = 2;
+    constexpr int rounds = 1;
     long bare_total = 0;
     long dashboard_total = 0;
     for (int round = 1; round <= rounds; ++round) {

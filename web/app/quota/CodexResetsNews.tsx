@@ -27,12 +27,17 @@ export function CodexResetsNews({ className }: { className?: string }) {
     void resetsStatus().then((found) => {
       if (alive && found) setStatus(found);
     });
-    const timer = window.setInterval(() => setNow(Date.now()), TICK_MS);
     return () => {
       alive = false;
-      window.clearInterval(timer);
     };
   }, []);
+
+  // The clock moves the news only while there is news: without it the page sleeps.
+  useEffect(() => {
+    if (!status || hidden) return;
+    const timer = window.setInterval(() => setNow(Date.now()), TICK_MS);
+    return () => window.clearInterval(timer);
+  }, [status, hidden]);
 
   const item = status ? pickResetNews(status, now) : undefined;
   if (hidden || !item || !(item.at > dismissedAt)) return null;
