@@ -2,10 +2,7 @@
 
 import { useEffect } from "react";
 import { AppShell } from "./shell/AppShell";
-import { Toast } from "./ui/Toast";
-import { Toaster } from "./ui/Toaster";
-import { Tooltip } from "./ui/Tooltip";
-import { TooltipLabels } from "./ui/TooltipLabel";
+import { PageFrame } from "./shell/PageFrame";
 
 export default function Page() {
   // Lets the desktop tests see through the page that React has mounted.
@@ -14,16 +11,8 @@ export default function Page() {
   }, []);
 
   return (
-    <Toast.Provider>
-      <Tooltip.Provider>
-        <AppShell />
-        <TooltipLabels />
-      </Tooltip.Provider>
-      <Toast.Portal>
-        <Toast.Viewport>
-          <Toaster />
-        </Toast.Viewport>
-      </Toast.Portal>
-    </Toast.Provider>
+    <PageFrame>
+      <AppShell />
+    </PageFrame>
   );
 }

@@ -2,11 +2,8 @@ import { render } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { I18nextProvider } from "react-i18next";
 import i18n from "../app/i18n/languageSetup";
+import { PageFrame } from "../app/shell/PageFrame";
 import { ThemeProvider } from "../app/theme/ThemeProvider";
-import { Toast } from "../app/ui/Toast";
-import { Toaster } from "../app/ui/Toaster";
-import { Tooltip } from "../app/ui/Tooltip";
-import { TooltipLabels } from "../app/ui/TooltipLabel";
 
 export const t = i18n.getFixedT("en-US");
 
@@ -24,17 +21,7 @@ export function renderPage(ui: ReactElement) {
   return render(
     <I18nextProvider i18n={i18n}>
       <ThemeProvider>
-        <Toast.Provider>
-          <Tooltip.Provider>
-            {ui}
-            <TooltipLabels />
-          </Tooltip.Provider>
-          <Toast.Portal>
-            <Toast.Viewport>
-              <Toaster />
-            </Toast.Viewport>
-          </Toast.Portal>
-        </Toast.Provider>
+        <PageFrame>{ui}</PageFrame>
       </ThemeProvider>
     </I18nextProvider>,
   );

@@ -36,6 +36,7 @@ describe("the reset news clock", () => {
     const clocks = vi.spyOn(window, "setInterval");
     renderPage(<CodexResetsNews />);
     expect(await screen.findByRole("button", { name: "Dismiss" })).toBeInTheDocument();
-    expect(minuteClocks(clocks)).toBe(1);
+    // The clock starts in an effect, which may come just after the banner is drawn.
+    await waitFor(() => expect(minuteClocks(clocks)).toBe(1));
   });
 });
