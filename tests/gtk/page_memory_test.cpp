@@ -63,10 +63,14 @@ struct Run {
     bool count_wakeups = false;
 };
 
-constexpr auto quiet_spell = 20s;
-// The engine's start-up work (collections, sweeping, handing memory back)
-// goes on for up to a minute after a page is up; idle is what follows.
-constexpr auto settling = 45s;
+// The engine's start-up work (collections, sweeping, handing memory back,
+// timers of its own) goes on after a page is up. Memory has settled within
+// 45 s; the last of the start-up timers fire for up to 90 s. The spell covers
+// two periods of the engine's 30 s memory check and one of the app's own
+// once-a-minute tick.
+constexpr auto memory_settling = 45s;
+constexpr auto idle_settling = 90s;
+constexpr auto quiet_spell = 60s;
 
 // One run up to idle: the window painted, both pages loaded and `shown` true in the main page.
 Result<Figures> measure(const Run& run) {
@@ -107,7 +111,7 @@ Result<Figures> measure(const Run& run) {
 
     // Idle: the start-up refreshes have failed (no provider is reachable); the
     // dashboard animates nothing, the loading-state page only its loader.
-    wait_until([] { return false; }, 3s);
+    wait_until([] { return false; }, memory_settling);
     for (const auto& process : memory_of_tree(app.pid())) {
         figures.pss_kb += process.pss_kb;
         figures.uss_kb += process.uss_kb;
@@ -118,7 +122,7 @@ Result<Figures> measure(const Run& run) {
         figures.by_process += share;
     }
     if (run.count_wakeups) {
-        wait_until([] { return false; }, settling);
+        wait_until([] { return false; }, idle_settling - memory_settling);
         const auto before = voluntary_switches_of_tree(app.pid());
         wait_until([] { return false; }, quiet_spell);
         for (const auto& thread : switches_between(before, voluntary_switches_of_tree(app.pid()))) {
@@ -188,9 +192,11 @@ TEST(PageIdle, DashboardAgainstBareWebKitGTK) {
         bare_total += bare->wakeups;
         dashboard_total += dashboard->wakeups;
     }
-    std::printf("[ idle ] mean wake-ups in %lld s: bare WebKitGTK %.1f, dashboard %.1f\n",
+    const double tens = static_cast<double>(quiet_spell.count()) / 10.0 * rounds;
+    std::printf("[ idle ] mean wake-ups in %lld s: bare WebKitGTK %.1f, dashboard %.1f (per 10 s: %.1f, %.1f)\n",
                 static_cast<long long>(quiet_spell.count()), static_cast<double>(bare_total) / rounds,
-                static_cast<double>(dashboard_total) / rounds);
+                static_cast<double>(dashboard_total) / rounds, static_cast<double>(bare_total) / tens,
+                static_cast<double>(dashboard_total) / tens);
     std::cout.flush();
 }
 
