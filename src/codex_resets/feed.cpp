@@ -39,7 +39,7 @@ Result<CodexResetsStatus> fetch(const std::string& base, const net::HttpClient& 
     if (!response->ok()) return fail(fmt::format("{} answered with status {}.", host, response->status));
     if (response->body_too_large || response->body.size() > max_feed_bytes) return fail(host + " returned too much data.");
     if (!response->body_complete) return fail(host + " could not be reached.");
-    auto document = json::parse_strict(response->body);
+    auto document = json::parse_strict(response->body, json::Depth::Shallow);
     if (!document) return fail(host + " returned invalid data.");
     return parse(*document, *site, support::now());
 }

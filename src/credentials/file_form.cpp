@@ -56,7 +56,7 @@ support::SecretText file_text(const Credentials& credentials) {
 }
 
 std::optional<Credentials> read_file_text(std::string_view text) {
-    auto parsed = json::parse_strict(text);
+    auto parsed = json::parse_strict(text, json::Depth::Any);
     if (!parsed) return std::nullopt;
     auto record = read_record(*parsed);
     wipe_strings(*parsed);

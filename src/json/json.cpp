@@ -2,16 +2,22 @@
 
 #include <fmt/format.h>
 
+#include <limits>
 #include <vector>
 
 namespace json {
 
 namespace {
 
-// Builds the document like the library's own DOM parser, but refuses a member
-// name that the object being built already holds.
-class StrictBuilder : public nlohmann::json_sax<Value> {
+enum class Duplicates { Refuse, KeepLast };
+
+// Builds the document like the library's own DOM parser, with its own stack
+// of open containers, so it can refuse a member name that the object being
+// built already holds and a container opened deeper than allowed.
+class Builder : public nlohmann::json_sax<Value> {
 public:
+    Builder(Duplicates duplicates, std::size_t max_levels) : duplicates_(duplicates), max_levels_(max_levels) {}
+
     Value root;
     std::string failure;
 
@@ -29,7 +35,7 @@ public:
 
     bool key(string_t& name) override {
         Value& object = *stack_.back();
-        if (object.contains(name)) {
+        if (duplicates_ == Duplicates::Refuse && object.contains(name)) {
             failure = fmt::format("duplicate field `{}`", name);
             return false;
         }
@@ -43,6 +49,8 @@ public:
     }
 
 private:
+    Duplicates duplicates_;
+    std::size_t max_levels_;
     std::vector<Value*> stack_;
     std::string pending_key_;
 
@@ -65,6 +73,10 @@ private:
         return true;
     }
     bool open(Value&& container) {
+        if (stack_.size() == max_levels_) {
+            failure = fmt::format("it nests too deeply (more than {} levels)", max_levels_);
+            return false;
+        }
         stack_.push_back(place(std::move(container)));
         return true;
     }
@@ -74,15 +86,19 @@ private:
     }
 };
 
-}  // namespace
-
-Result<Value> parse_strict(std::string_view text) {
-    StrictBuilder builder;
+Result<Value> parse(std::string_view text, Duplicates duplicates, Depth depth) {
+    Builder builder(duplicates, depth == Depth::Shallow ? shallow_levels : std::numeric_limits<std::size_t>::max());
     const bool ok = Value::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
                                      /*strict=*/true, /*ignore_comments=*/false);
     if (!ok) return fail(builder.failure.empty() ? std::string("invalid JSON") : builder.failure);
     return std::move(builder.root);
 }
+
+}  // namespace
+
+Result<Value> parse_strict(std::string_view text, Depth depth) { return parse(text, Duplicates::Refuse, depth); }
+
+Result<Value> parse_lenient(std::string_view text) { return parse(text, Duplicates::KeepLast, Depth::Shallow); }
 
 std::string write_compact(const Ordered& value) {
     return value.dump(-1, ' ', false, Ordered::error_handler_t::replace);

@@ -22,7 +22,7 @@ Result<UpdateChannel> read_update_channel(const json::Value& value);
 // A stored JSON text read with one of the readers above.
 template <class Reader>
 auto read_text(std::string_view text, Reader reader) -> decltype(reader(json::Value{})) {
-    auto parsed = json::parse_strict(text);
+    auto parsed = json::parse_strict(text, json::Depth::Any);
     if (!parsed) return fail(parsed.error());
     return reader(*parsed);
 }

@@ -3,10 +3,9 @@
 namespace oauth {
 
 std::optional<json::Value> parse_answer(std::string_view body) {
-    // The non-throwing form: a parse failure gives a discarded value.
-    json::Value value = json::Value::parse(body, nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
+    auto value = json::parse_lenient(body);
+    if (!value) return std::nullopt;
+    return std::move(*value);
 }
 
 }  // namespace oauth

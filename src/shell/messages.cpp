@@ -18,7 +18,7 @@ const Catalogs& catalogs() {
     static const Catalogs parsed = [] {
         Catalogs built;
         for (const auto& [code, text] : catalog_table()) {
-            if (auto value = json::parse_strict(text)) built.emplace(code, std::move(*value));
+            if (auto value = json::parse_strict(text, json::Depth::Any)) built.emplace(code, std::move(*value));
         }
         return built;
     }();

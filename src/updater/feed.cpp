@@ -47,7 +47,7 @@ Result<std::string> feed_address(std::string_view endpoint, const Settings& sett
 
 Result<Manifest> read_manifest(std::string_view body) {
     const auto invalid = [](std::string_view why) { return fail(fmt::format(not_a_manifest, why)); };
-    auto value = json::parse_strict(body);
+    auto value = json::parse_strict(body, json::Depth::Shallow);
     if (!value) return invalid(value.error());
     if (!value->is_object()) return invalid(model::invalid_type(*value, "an object"));
     auto reader = model::StructReader::open(*value, "Manifest", {"version", "notes", "url", "signature"});

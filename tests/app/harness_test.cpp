@@ -2,6 +2,7 @@
 #include "app_fixture.hpp"
 #include "common/harness_process.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -121,4 +122,24 @@ TEST(Harness, RefusesABadConfig) {
         EXPECT_TRUE(fatal) << config.dump();
         EXPECT_EQ(harness.wait_exit(), 2);
     }
+}
+
+TEST(Harness, RefusesACommandNestedTooDeeplyAndKeepsAnswering) {
+    TempDir dir;
+    FakeServer server;
+    HarnessProcess harness(PELSO_HARNESS, dir / "data", config_for(server));
+    ASSERT_TRUE(harness.wait_for(is_ready));
+
+    // Far deeper than a copy that recursed once per level could go on a thread's stack.
+    constexpr std::size_t depth = 200'000;
+    const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+    harness.send_raw(R"({"id":1,"cmd":"set_connection_alerts","args":{"connectionId":"c","alerts":)" + deep + "}}");
+    auto refused = harness.wait_for([](const json::Value& line) { return line.is_object() && line.contains("err"); });
+    ASSERT_TRUE(refused) << "the harness ended";
+    EXPECT_THAT((*refused)["err"].get<std::string>(), ::testing::HasSubstr("nests too deeply"));
+
+    const int state = harness.send("get_dashboard_state");
+    auto answer = harness.answer(state);
+    ASSERT_TRUE(answer) << "no answer after the deep command";
+    EXPECT_TRUE(answer->contains("ok"));
 }

@@ -92,6 +92,11 @@ TEST_F(ResetFeed, EachFailureStartsWithTheHostName) {
               "127.0.0.1 returned too much data."},
              {"not JSON", ok("<html></html>"), "127.0.0.1 returned invalid data."},
              {"a member twice", ok(R"({"data":{},"data":{}})"), "127.0.0.1 returned invalid data."},
+             // As deep as the size cap allows, far past any feed's form.
+             {"nested too deeply",
+              ok(R"({"data":{"stats":{"total":3}},"extra":)" + std::string(100'000, '[') +
+                 std::string(100'000, ']') + "}"),
+              "127.0.0.1 returned invalid data."},
              {"no data", ok(R"({"status":"ok"})"), "127.0.0.1 returned no status."},
          }) {
         server.on("GET", status_path, c.response);

@@ -55,7 +55,7 @@ Result<json::Value> read_config_object(const std::string& path) {
     if (!file) return fail("cannot read the config file " + path);
     std::stringstream bytes;
     bytes << file.rdbuf();
-    auto parsed = json::parse_strict(bytes.str());
+    auto parsed = json::parse_strict(bytes.str(), json::Depth::Any);
     if (!parsed) return fail("config: " + parsed.error());
     if (!parsed->is_object()) return fail("config must be a JSON object");
     return std::move(*parsed);

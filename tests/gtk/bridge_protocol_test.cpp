@@ -23,9 +23,11 @@ TEST(BridgeProtocol, ReadsTheCallsThePagePosts) {
 
 TEST(BridgeProtocol, RefusesMalformedCalls) {
     struct Case {
-        const char* message;
+        std::string message;
         const char* starts_with;
     };
+    // Far deeper than a copy that recursed once per level could go on a thread's stack.
+    const std::string deep = std::string(200'000, '[') + std::string(200'000, ']');
     for (const auto& c : std::vector<Case>{
              {"", "The page sent a call that is not JSON"},
              {"{\"cmd\":", "The page sent a call that is not JSON"},
@@ -36,10 +38,14 @@ TEST(BridgeProtocol, RefusesMalformedCalls) {
              {R"({"cmd":""})", "The page sent a call without a command name."},
              {R"({"cmd":7})", "The page sent a call without a command name."},
              {R"({"cmd":"refresh_all","args":[1]})", "The arguments of refresh_all are not an object."},
-             {R"({"cmd":"refresh_all","args":"x"})", "The arguments of refresh_all are not an object."}}) {
+             {R"({"cmd":"refresh_all","args":"x"})", "The arguments of refresh_all are not an object."},
+             {R"({"cmd":"set_connection_alerts","args":{"alerts":)" + deep + "}}",
+              "The page sent a call that is not JSON: it nests too deeply (more than 256 levels)"},
+             {R"({"cmd":"refresh_all","extra":)" + deep + "}",
+              "The page sent a call that is not JSON: it nests too deeply (more than 256 levels)"}}) {
         auto call = read_call(c.message);
-        ASSERT_FALSE(call.has_value()) << c.message;
-        EXPECT_TRUE(call.error().starts_with(c.starts_with)) << c.message << " -> " << call.error();
+        ASSERT_FALSE(call.has_value()) << c.message.substr(0, 80);
+        EXPECT_TRUE(call.error().starts_with(c.starts_with)) << c.message.substr(0, 80) << " -> " << call.error();
     }
 }
 

@@ -52,6 +52,10 @@ constexpr const char* check_script = R"JS(
   await report("echo", await pelso.invoke("echo", { a: [1, "\u00fc"] }));
   await pelso.invoke("fail").then(() => report("fail", "resolved"), (e) => report("fail", [typeof e, e]));
   await report("later", await pelso.invoke("later"));
+  // Posted as text: the page's own JSON writer would give up long before this depth.
+  const deep = "[".repeat(200000) + "]".repeat(200000);
+  await window.webkit.messageHandlers.pelso.postMessage(`{"cmd":"echo","args":{"a":${deep}}}`).then(
+    () => report("deep", "resolved"), (e) => report("deep", e instanceof Error ? e.message : String(e)));
   await pelso.invoke("plugin:window|maximize").catch((e) => report("refused", e));
   await pelso.invoke("plugin:window|set_size", { width: "wide" }).catch((e) => report("bad arguments", e));
 
@@ -253,6 +257,7 @@ TEST(Bridge, GivesThePageEverythingItCalls) {
     EXPECT_EQ(reports["echo"], json::Value::parse(R"({"a":[1,"ü"]})"));
     EXPECT_EQ(reports["fail"], json::Value::parse(R"(["string","It failed."])"));
     EXPECT_EQ(reports["later"], "from a task");
+    EXPECT_EQ(reports["deep"], "The page sent a call that is not JSON: it nests too deeply (more than 256 levels)");
     EXPECT_EQ(reports["refused"], "The command plugin:window|maximize is not allowed in the window main.");
     EXPECT_EQ(reports["bad arguments"], "The argument width of plugin:window|set_size must be a number of pixels.");
     EXPECT_EQ(reports["events"], json::Value::parse(R"([{"n":1}])")) << "an ended listener still got an event";

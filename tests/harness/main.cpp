@@ -124,15 +124,17 @@ void read_commands(desktop::headless::HeadlessApp& app, Pending& pending) {
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.empty()) continue;
-        auto call = json::parse_strict(line);
-        json::Value id = call && call->is_object() && call->contains("id") ? (*call)["id"] : json::Value(nullptr);
+        // Read as the page's calls are: shallow, and moved on rather than copied.
+        auto call = json::parse_strict(line, json::Depth::Shallow);
+        const bool has_id = call && call->is_object() && call->contains("id");
+        json::Value id = has_id ? std::move((*call)["id"]) : json::Value(nullptr);
         if (!call || !call->is_object() || !call->contains("cmd") || !(*call)["cmd"].is_string()) {
             print(answer(id, fail(call ? std::string("a command line needs \"cmd\"") : call.error())));
             continue;
         }
         pending.add();
         std::string name = (*call)["cmd"].get<std::string>();
-        json::Value args = call->contains("args") ? (*call)["args"] : json::Value::object();
+        json::Value args = call->contains("args") ? std::move((*call)["args"]) : json::Value::object();
         app.run_on_main([&app, &pending, id, name = std::move(name), args = std::move(args)]() mutable {
             app::dispatch(app, name, std::move(args), [&pending, id](Result<json::Ordered> result) {
                 print(answer(id, result));

@@ -96,7 +96,7 @@ std::string Dunst::dunstctl(const char* command) const {
 
 std::vector<Seen> Dunst::history() const {
     (void)dunstctl("close-all");
-    const auto parsed = json::parse_strict(dunstctl("history"));
+    const auto parsed = json::parse_strict(dunstctl("history"), json::Depth::Any);
     std::vector<Seen> seen;
     if (!parsed || !parsed->is_object()) return seen;
     const auto data = parsed->find("data");

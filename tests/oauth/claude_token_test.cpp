@@ -135,14 +135,3 @@ TEST_F(ClaudeTokenRequest, RenewalFailuresCarryNoAdviceSuffix) {
     server.on("POST", "/v1/oauth/token", FakeResponse{.status = 400, .body = R"({"error":"invalid_grant"})"});
     EXPECT_EQ(oauth::claude::renew_tokens(api, stored("r")).error(), "Claude returned HTTP 400: invalid_grant");
 }
-
-TEST_F(ClaudeTokenRequest, RenewalReadsAnAnswerNestedAnyDepth) {
-    // Far deeper than a walk that recursed once per level could go on a thread's stack.
-    constexpr std::size_t depth = 200'000;
-    const std::string deep = std::string(depth, '[') + R"({"k":"v"})" + std::string(depth, ']');
-    server.on("POST", "/v1/oauth/token",
-              FakeResponse{.status = 200, .body = R"({"extra":)" + deep + R"(,"access_token":"a-deep"})"});
-    auto renewed = oauth::claude::renew_tokens(api, stored("r"));
-    ASSERT_TRUE(renewed) << renewed.error();
-    EXPECT_EQ(renewed->access_token.reveal(), "a-deep");
-}

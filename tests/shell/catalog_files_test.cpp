@@ -127,7 +127,7 @@ struct CatalogFile {
 
 CatalogFile load(const std::string& code) {
     CatalogFile file{code, read_file(locales_dir / (code + ".json")), {}, {}};
-    auto strict = json::parse_strict(file.text);
+    auto strict = json::parse_strict(file.text, json::Depth::Any);
     if (!strict) ADD_FAILURE() << code << ".json does not parse strictly: " << strict.error();
     file.document = json::Ordered::parse(file.text, nullptr, false);
     if (file.document.is_object()) collect(file.document, "", 0, file.leaves);

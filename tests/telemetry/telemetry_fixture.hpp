@@ -89,7 +89,7 @@ protected:
     std::vector<json::Value> events() const {
         std::vector<json::Value> documents;
         for (const auto& request : server.requests(events_path)) {
-            auto document = json::parse_strict(request.body);
+            auto document = json::parse_strict(request.body, json::Depth::Any);
             if (!document) throw std::runtime_error("event body is not JSON: " + request.body);
             documents.push_back(std::move(*document));
         }

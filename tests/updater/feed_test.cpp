@@ -71,12 +71,14 @@ TEST(Manifest, IsReadStrictly) {
               "the download address is not valid (Bad scheme)"},
              {"{\"version\":\"0.13.0\",\"url\":\"https://d.example/p\",\"signature\":\"-_-\"}",
               "the signature is not standard base64"},
-             {"{\"version\":\"0.13.0\",\"url\":\"https://d.example/p\"}", "missing field `signature`"}}) {
+             {"{\"version\":\"0.13.0\",\"url\":\"https://d.example/p\"}", "missing field `signature`"},
+             {with(",\"extra\":" + std::string(200'000, '[') + std::string(200'000, ']')),
+              "it nests too deeply (more than 256 levels)"}}) {
         const auto read = updater::read_manifest(body);
-        ASSERT_FALSE(read) << body;
+        ASSERT_FALSE(read) << body.substr(0, 100);
         EXPECT_TRUE(read.error().starts_with(prefix)) << read.error();
         if (!why.empty()) {
-            EXPECT_EQ(read.error(), prefix + why) << body;
+            EXPECT_EQ(read.error(), prefix + why) << body.substr(0, 100);
         }
     }
 }

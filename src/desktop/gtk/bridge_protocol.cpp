@@ -15,7 +15,7 @@ std::string quoted(std::string_view text) { return json::write_compact(json::Val
 }  // namespace
 
 Result<Call> read_call(std::string_view message) {
-    auto value = json::parse_strict(message);
+    auto value = json::parse_strict(message, json::Depth::Shallow);
     if (!value) return fail(fmt::format("The page sent a call that is not JSON: {}", value.error()));
     if (!value->is_object()) return fail("The page sent a call that is not an object.");
     const auto command = value->find("cmd");
@@ -25,7 +25,7 @@ Result<Call> read_call(std::string_view message) {
     if (const auto args = value->find("args"); args != value->end() && !args->is_null()) {
         if (!args->is_object())
             return fail(fmt::format("The arguments of {} are not an object.", call.command));
-        call.args = *args;
+        call.args = std::move(*args);
     }
     return call;
 }
