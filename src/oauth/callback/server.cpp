@@ -87,7 +87,7 @@ void respond(int fd, Answer answer) {
     (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }
 
-void serve(int listener, std::string path, std::shared_ptr<Inbox> inbox, StopFlag stop,
+void serve(int listener, std::string path, std::string state, std::shared_ptr<Inbox> inbox, StopFlag stop,
            std::chrono::milliseconds lifetime) {
     const auto started = Clock::now();
     while (!stop->load() && Clock::now() - started < lifetime) {
@@ -96,7 +96,7 @@ void serve(int listener, std::string path, std::shared_ptr<Inbox> inbox, StopFla
             std::this_thread::sleep_for(accept_poll);
             continue;
         }
-        const Handled handled = handle_request(read_request(connection), path);
+        const Handled handled = handle_request(read_request(connection), path, state);
         respond(connection, handled.answer);
         if (handled.params) (void)inbox->send(*handled.params);
         ::close(connection);
@@ -108,7 +108,8 @@ void serve(int listener, std::string path, std::shared_ptr<Inbox> inbox, StopFla
 
 }  // namespace
 
-Result<CallbackServer> CallbackServer::start(std::uint16_t port, std::string path, std::chrono::milliseconds lifetime) {
+Result<CallbackServer> CallbackServer::start(std::uint16_t port, std::string path, std::string state,
+                                             std::chrono::milliseconds lifetime) {
     const auto deadline = Clock::now() + busy_port_patience;
     int listener = open_listener(port);
     if (port == 0 && listener < 0) return fail("The app could not start a local sign-in callback. Try again.");
@@ -129,7 +130,7 @@ Result<CallbackServer> CallbackServer::start(std::uint16_t port, std::string pat
     auto stop = std::make_shared<std::atomic<bool>>(false);
     auto inbox = std::make_shared<Inbox>();
     try {
-        std::thread(serve, listener, std::move(path), inbox, stop, lifetime).detach();
+        std::thread(serve, listener, std::move(path), std::move(state), inbox, stop, lifetime).detach();
     } catch (const std::system_error& error) {
         ::close(listener);
         return fail(error.what());
