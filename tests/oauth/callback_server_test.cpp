@@ -95,6 +95,18 @@ TEST(CallbackServer, StoppingEndsTheWaitAndFreesThePort) {
     EXPECT_FALSE(server.inbox()->send(oauth::callback::PastedCode{"late"}));
 }
 
+TEST(CallbackServer, StoppingFreesThePortWhileASilentConnectionIsOpen) {
+    CallbackServer server = started();
+    const auto port = server.port();
+    // A browser's speculative connection: open, and nothing sent.
+    auto silent = std::async(std::launch::async, [port] { return testing_support::exchange(port, ""); });
+    std::this_thread::sleep_for(200ms);  // the listener is reading it
+    server.stop();
+    EXPECT_TRUE(testing_support::port_frees_within(port, 1000ms));  // not after the 5 s read limit
+    ASSERT_EQ(silent.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(nothing(silent.get()));  // a stopped listener answers nothing
+}
+
 TEST(CallbackServer, DroppingItStopsTheListener) {
     std::uint16_t port = 0;
     {
