@@ -94,4 +94,8 @@ Result<StartedLogin> start(const ProviderApi& api, desktop::Opener& opener, Prov
     return start_copilot(api, opener);
 }
 
+bool listens_on_fixed_port(Provider provider) {
+    return provider == Provider::Claude || provider == Provider::Codex;
+}
+
 }  // namespace oauth

@@ -333,6 +333,37 @@ TEST(BrowserSignIn, ANewSignInEndsTheWaitingOneAndFreesItsPort) {
     fixture.call("cancel_login", {{"sessionId", session_of(second)}});
 }
 
+TEST(BrowserSignIn, StartingTheSameProviderAgainEndsItsOwnSignInFirst) {
+    Fixture fixture;
+    struct Case { const char* provider; std::uint16_t port; bool finish_waits; };
+    for (const auto& c : std::vector<Case>{{"claude", 54545, true}, {"codex", 1455, true}, {"claude", 54545, false}}) {
+        SCOPED_TRACE(std::string(c.provider) + (c.finish_waits ? ", waiting for the browser" : ", pending"));
+        auto first = fixture.start(c.provider);
+        ASSERT_TRUE(first) << first.error();
+        std::optional<std::future<Result<json::Ordered>>> waiting;
+        if (c.finish_waits) {
+            waiting = fixture.finish_later(session_of(first));
+            ASSERT_TRUE(fixture.waiting(session_of(first)));
+        }
+
+        const auto began = std::chrono::steady_clock::now();
+        auto second = fixture.start(c.provider);
+        // The busy-port retries would take 2 s.
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 1s);
+        ASSERT_TRUE(second) << second.error();
+        if (waiting) {
+            ASSERT_TRUE(ready_within(*waiting, 5s));
+            EXPECT_EQ(waiting->get(), Result<json::Ordered>(fail(no_return)));
+        } else {
+            EXPECT_EQ(fixture.call("finish_login", {{"sessionId", session_of(first)}, {"code", nullptr}}),
+                      Result<json::Ordered>(fail("The sign-in session ended. Start again.")));
+        }
+        EXPECT_FALSE(testing_support::port_is_free(c.port));  // the new sign-in listens
+        fixture.call("cancel_login", {{"sessionId", session_of(second)}});
+        EXPECT_TRUE(testing_support::port_frees_within(c.port, 2000ms));
+    }
+}
+
 TEST(BrowserSignIn, CancellingEndsTheWaitAndNeverFails) {
     Fixture fixture;
     EXPECT_EQ(fixture.call("cancel_login", {{"sessionId", "never-issued"}}), Result<json::Ordered>(json::Ordered(nullptr)));
