@@ -47,6 +47,9 @@ Result<oauth::LoginStart> start_login(desktop::App& app, const Core& core, const
     if (!provider) return fail("This provider is not supported.");
     oauth::LoginStart answer;
     answer.session_id = oauth::random_token(16);
+    // The provider's own earlier sign-in may still hold the fixed port; left
+    // running, it would make this start wait 2 s and blame another program.
+    if (oauth::listens_on_fixed_port(*provider)) core.logins.end_browser_sign_ins(*provider);
     auto started = oauth::start(core.provider, app.opener(), *provider, core.login_waits);
     if (!started) return fail(started.error());
     answer.provider = *provider;

@@ -12,7 +12,8 @@
 namespace app {
 
 // Prepares the provider's sign-in, opens its page and registers it, which
-// ends every other sign-in.
+// ends every other sign-in. An earlier sign-in of the same provider holding a
+// fixed port is ended before the new one binds.
 Result<oauth::LoginStart> start_login(desktop::App& app, const Core& core, const std::string& provider);
 
 // Waits for the sign-in's result, stores the connection and its credentials,

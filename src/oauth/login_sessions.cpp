@@ -25,6 +25,7 @@ struct LoginSessions::Registry {
     struct Active {
         callback::StopFlag stop;
         std::shared_ptr<RunningLogin> running;
+        model::Provider provider;
     };
 
     std::mutex mutex;
@@ -50,7 +51,8 @@ std::optional<TakenLogin> LoginSessions::take(const std::string& session_id) con
     registry_->pending.erase(found);
     if (taken.login.callback) {
         taken.running = std::make_shared<RunningLogin>(taken.login.callback->inbox());
-        registry_->active.insert_or_assign(session_id, Registry::Active{taken.login.callback->stop_flag(), taken.running});
+        registry_->active.insert_or_assign(
+            session_id, Registry::Active{taken.login.callback->stop_flag(), taken.running, taken.login.provider});
     }
     return taken;
 }
@@ -74,6 +76,17 @@ void LoginSessions::cancel(const std::string& session_id) const {
         found->second.stop->store(true);
         registry_->active.erase(found);
     }
+}
+
+void LoginSessions::end_browser_sign_ins(model::Provider provider) const {
+    std::lock_guard lock(registry_->mutex);
+    std::erase_if(registry_->pending,
+                  [&](const auto& entry) { return entry.second.callback && entry.second.provider == provider; });
+    std::erase_if(registry_->active, [&](const auto& entry) {
+        if (entry.second.provider != provider) return false;
+        entry.second.stop->store(true);
+        return true;
+    });
 }
 
 }  // namespace oauth

@@ -71,6 +71,9 @@ public:
     void finish(const std::string& session_id) const;
     // Ends that sign-in, pending or running; an unknown id changes nothing.
     void cancel(const std::string& session_id) const;
+    // Ends the provider's browser sign-ins, pending or running, and leaves
+    // every other one: a new start of that provider needs the port they hold.
+    void end_browser_sign_ins(model::Provider provider) const;
 
 private:
     struct Registry;

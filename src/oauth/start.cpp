@@ -35,7 +35,8 @@ Result<StartedLogin> start_fixed_port(const ProviderApi& api, desktop::Opener& o
     started.login.pkce = pkce();
     started.login.redirect_uri = fmt::format("http://localhost:{}{}", loopback.port, loopback.path);
     started.url = authorize_url(api.endpoints, *started.login.pkce, started.login.redirect_uri);
-    auto server = callback::CallbackServer::start(loopback.port, std::string(loopback.path), waits.listener_lifetime);
+    auto server = callback::CallbackServer::start(loopback.port, std::string(loopback.path), started.login.pkce->state,
+                                                  waits.listener_lifetime);
     if (!server) return std::unexpected(server.error());
     started.login.callback = std::move(*server);
     // On failure `started` goes, and with it the listener.
@@ -48,7 +49,7 @@ Result<StartedLogin> start_gemini(const ProviderApi& api, desktop::Opener& opene
     started.login.provider = Provider::GeminiCli;
     started.login.pkce = pkce();
     auto server = callback::CallbackServer::start(gemini_callback.port, std::string(gemini_callback.path),
-                                                  waits.listener_lifetime);
+                                                  started.login.pkce->state, waits.listener_lifetime);
     if (!server) return std::unexpected(server.error());
     started.login.redirect_uri = fmt::format("http://127.0.0.1:{}{}", server->port(), gemini_callback.path);
     started.login.callback = std::move(*server);
@@ -91,6 +92,10 @@ Result<StartedLogin> start(const ProviderApi& api, desktop::Opener& opener, Prov
         case Provider::Copilot: break;
     }
     return start_copilot(api, opener);
+}
+
+bool listens_on_fixed_port(Provider provider) {
+    return provider == Provider::Claude || provider == Provider::Codex;
 }
 
 }  // namespace oauth

@@ -25,4 +25,8 @@ struct StartedLogin {
 Result<StartedLogin> start(const ProviderApi& api, desktop::Opener& opener, model::Provider provider,
                            const LoginWaits& waits);
 
+// Claude and Codex listen on a port the provider knows; a sign-in of theirs
+// still listening keeps the next one of the same provider from binding.
+bool listens_on_fixed_port(model::Provider provider);
+
 }  // namespace oauth

@@ -62,18 +62,19 @@ TEST(ReceiveCode, APastedCodeNeedsNoBrowser) {
 }
 
 TEST(ReceiveCode, TheBrowsersAnswerDecidesOnceItCarriesTheState) {
-    struct Case { const char* query; Result<std::string> want; };
+    // The listener lets through only its own state; the wait still compares
+    // it with the session's, so a listener that knew another one ends nothing.
+    struct Case { const char* query; const char* listener_state; Result<std::string> want; };
     for (const auto& c : std::vector<Case>{
-             {"code=c-1&state=state-1", "c-1"},
-             {"state=state-1&error=access_denied", fail("The provider refused the sign-in: access_denied")},
-             {"state=state-1", fail("The provider returned no code.")},
-             {"code=%G1&state=state-1", fail("The provider returned no code.")},
-             // Without the session's state nothing else counts: another page may have sent it.
-             {"code=c-1", fail(mismatch)},
-             {"code=c-1&state=state-2", fail(mismatch)},
-             {"error=access_denied&error_description=Call+support+at+example.com", fail(mismatch)},
+             {"code=c-1&state=state-1", "state-1", "c-1"},
+             {"state=state-1&error=access_denied", "state-1", fail("The provider refused the sign-in: access_denied")},
+             {"state=state-1", "state-1", fail("The provider returned no code.")},
+             {"code=%G1&state=state-1", "state-1", fail("The provider returned no code.")},
+             {"code=c-1&state=state-2", "state-2", fail(mismatch)},
+             {"error=access_denied&error_description=Call+support+at+example.com&state=state-2", "state-2",
+              fail(mismatch)},
          }) {
-        auto server = oauth::callback::CallbackServer::start(0, "/callback");
+        auto server = oauth::callback::CallbackServer::start(0, "/callback", c.listener_state);
         ASSERT_TRUE(server);
         const auto port = server->port();
         std::thread browser([port, query = std::string(c.query)] {
@@ -95,7 +96,7 @@ TEST(ReceiveCode, TheBrowsersAnswerDecidesOnceItCarriesTheState) {
 }
 
 TEST(ReceiveCode, ABrowserThatNeverReturnsTimesOutAndTheListenerStops) {
-    auto server = oauth::callback::CallbackServer::start(0, "/callback");
+    auto server = oauth::callback::CallbackServer::start(0, "/callback", "state-1");
     ASSERT_TRUE(server);
     const auto port = server->port();
     EXPECT_EQ(oauth::receive_code(std::move(*server), std::nullopt, 200ms, "state-1").error(),

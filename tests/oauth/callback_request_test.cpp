@@ -63,29 +63,50 @@ TEST(CallbackParams, PrefersTheErrorDescription) {
 
 TEST(CallbackRequest, OnlyAGetOfTheExactPathIsACallback) {
     struct Case { const char* name; std::string request; Answer answer; std::optional<CallbackParams> params; };
-    const CallbackParams none{};
     for (const auto& c : std::vector<Case>{
-             {"callback", "GET /callback?code=c&state=s HTTP/1.1\r\nHost: localhost\r\n\r\n", Answer::SignedIn,
-              CallbackParams{"c", "s", std::nullopt}},
-             {"bare line feeds", "GET /callback?code=c HTTP/1.1\nHost: x\n\n", Answer::SignedIn,
-              CallbackParams{"c", std::nullopt, std::nullopt}},
-             {"no version", "GET /callback?code=c", Answer::SignedIn, CallbackParams{"c", std::nullopt, std::nullopt}},
-             {"no query", "GET /callback HTTP/1.1\r\n\r\n", Answer::SignedIn, none},
-             {"provider error", "GET /callback?error=access_denied HTTP/1.1\r\n\r\n", Answer::Cancelled,
-              CallbackParams{std::nullopt, std::nullopt, "access_denied"}},
-             {"site icon", "GET /favicon.ico HTTP/1.1\r\n\r\n", Answer::NotFound, std::nullopt},
-             {"trailing slash", "GET /callback/?code=c HTTP/1.1\r\n\r\n", Answer::NotFound, std::nullopt},
-             {"other case", "GET /CALLBACK?code=c HTTP/1.1\r\n\r\n", Answer::NotFound, std::nullopt},
-             {"encoded path", "GET /call%62ack?code=c HTTP/1.1\r\n\r\n", Answer::NotFound, std::nullopt},
-             {"empty target", "GET  /callback?code=c HTTP/1.1\r\n\r\n", Answer::NotFound, std::nullopt},
-             {"post", "POST /callback?code=c HTTP/1.1\r\nContent-Length: 0\r\n\r\n", Answer::BadRequest, std::nullopt},
-             {"lower-case method", "get /callback?code=c HTTP/1.1\r\n\r\n", Answer::BadRequest, std::nullopt},
+             {"callback", "GET /callback?code=c&state=s1 HTTP/1.1\r\nHost: localhost\r\n\r\n", Answer::SignedIn,
+              CallbackParams{"c", "s1", std::nullopt}},
+             {"bare line feeds", "GET /callback?state=s1&code=c HTTP/1.1\nHost: x\n\n", Answer::SignedIn,
+              CallbackParams{"c", "s1", std::nullopt}},
+             {"no version", "GET /callback?code=c&state=s1", Answer::SignedIn, CallbackParams{"c", "s1", std::nullopt}},
+             {"site icon", "GET /favicon.ico?state=s1 HTTP/1.1\r\n\r\n", Answer::NotFound, std::nullopt},
+             {"trailing slash", "GET /callback/?code=c&state=s1 HTTP/1.1\r\n\r\n", Answer::NotFound, std::nullopt},
+             {"other case", "GET /CALLBACK?code=c&state=s1 HTTP/1.1\r\n\r\n", Answer::NotFound, std::nullopt},
+             {"encoded path", "GET /call%62ack?code=c&state=s1 HTTP/1.1\r\n\r\n", Answer::NotFound, std::nullopt},
+             {"empty target", "GET  /callback?code=c&state=s1 HTTP/1.1\r\n\r\n", Answer::NotFound, std::nullopt},
+             {"post", "POST /callback?code=c&state=s1 HTTP/1.1\r\nContent-Length: 0\r\n\r\n", Answer::BadRequest,
+              std::nullopt},
+             {"lower-case method", "get /callback?code=c&state=s1 HTTP/1.1\r\n\r\n", Answer::BadRequest, std::nullopt},
              {"no target", "GET\r\n\r\n", Answer::BadRequest, std::nullopt},
              {"nothing sent", "", Answer::BadRequest, std::nullopt},
          }) {
-        const auto handled = oauth::callback::handle_request(c.request, "/callback");
+        const auto handled = oauth::callback::handle_request(c.request, "/callback", "s1");
         EXPECT_EQ(handled.answer, c.answer) << c.name;
         EXPECT_EQ(handled.params, c.params) << c.name;
+    }
+}
+
+// Any page or program on this machine can reach the port: only the session's
+// own state makes a request to the path a callback.
+TEST(CallbackRequest, OnlyTheSessionsStateMakesACallback) {
+    struct Case { const char* target; Answer answer; std::optional<CallbackParams> params; };
+    for (const auto& c : std::vector<Case>{
+             {"/callback?state=s1", Answer::SignedIn, CallbackParams{std::nullopt, "s1", std::nullopt}},
+             {"/callback?error=access_denied&state=s1", Answer::Cancelled,
+              CallbackParams{std::nullopt, "s1", "access_denied"}},
+             {"/callback", Answer::BadRequest, std::nullopt},
+             {"/callback?code=c", Answer::BadRequest, std::nullopt},
+             {"/callback?error=access_denied", Answer::BadRequest, std::nullopt},
+             {"/callback?code=c&state=s2", Answer::BadRequest, std::nullopt},
+             {"/callback?code=c&state=s", Answer::BadRequest, std::nullopt},    // cut short
+             {"/callback?code=c&state=s12", Answer::BadRequest, std::nullopt},  // run on
+             {"/callback?code=c&state=", Answer::BadRequest, std::nullopt},
+             {"/callback?code=c&state=s1%G1", Answer::BadRequest, std::nullopt},  // does not decode
+         }) {
+        const auto handled = oauth::callback::handle_request(std::string("GET ") + c.target + " HTTP/1.1\r\n\r\n",
+                                                             "/callback", "s1");
+        EXPECT_EQ(handled.answer, c.answer) << c.target;
+        EXPECT_EQ(handled.params, c.params) << c.target;
     }
 }
 

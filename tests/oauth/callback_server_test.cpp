@@ -20,7 +20,7 @@ using testing_support::http_get;
 namespace {
 
 CallbackServer started(std::chrono::milliseconds lifetime = oauth::callback::listener_lifetime) {
-    auto server = CallbackServer::start(0, "/callback", lifetime);
+    auto server = CallbackServer::start(0, "/callback", "s1", lifetime);
     if (!server) throw std::runtime_error(server.error());
     return std::move(*server);
 }
@@ -40,6 +40,10 @@ TEST(CallbackServer, AnswersStrayRequestsAndKeepsWaitingForTheCallback) {
     EXPECT_EQ(http_get(server.port(), "/favicon.ico"), answer_bytes(Answer::NotFound));
     EXPECT_EQ(testing_support::exchange(server.port(), "POST /callback HTTP/1.1\r\nContent-Length: 0\r\n\r\n"),
               answer_bytes(Answer::BadRequest));
+    // The path without the session's state: another page, or an old tab reloaded.
+    for (const char* target : {"/callback", "/callback?code=stray", "/callback?code=stray&state=s0",
+                               "/callback?error=access_denied"})
+        EXPECT_EQ(http_get(server.port(), target), answer_bytes(Answer::BadRequest)) << target;
     EXPECT_FALSE(server.wait(200ms));  // nothing delivered yet
 
     EXPECT_EQ(http_get(server.port(), "/callback?code=a+b%2Fc&state=s1"), answer_bytes(Answer::SignedIn));
@@ -52,20 +56,20 @@ TEST(CallbackServer, AnswersStrayRequestsAndKeepsWaitingForTheCallback) {
 
 TEST(CallbackServer, AProviderErrorShowsTheCancelledPage) {
     const CallbackServer server = started();
-    EXPECT_EQ(http_get(server.port(), "/callback?error=access_denied&error_description=Denied+by+user"),
+    EXPECT_EQ(http_get(server.port(), "/callback?error=access_denied&error_description=Denied+by+user&state=s1"),
               answer_bytes(Answer::Cancelled));
-    EXPECT_EQ(params_of(server.wait(5s)), (CallbackParams{std::nullopt, std::nullopt, "Denied by user"}));
+    EXPECT_EQ(params_of(server.wait(5s)), (CallbackParams{std::nullopt, "s1", "Denied by user"}));
 }
 
 TEST(CallbackServer, ReadsOnlyTheFirst8192Bytes) {
     const CallbackServer server = started();
-    // The state lies beyond the first read, so it never arrives.
-    const std::string target = "/callback?code=c&pad=" + std::string(9000, 'x') + "&state=s";
+    // The code lies beyond the first read, so it never arrives.
+    const std::string target = "/callback?state=s1&pad=" + std::string(9000, 'x') + "&code=c";
     (void)http_get(server.port(), target);
     const auto params = params_of(server.wait(5s));
     ASSERT_TRUE(params);
-    EXPECT_EQ(params->code, "c");
-    EXPECT_EQ(params->state, std::nullopt);
+    EXPECT_EQ(params->code, std::nullopt);
+    EXPECT_EQ(params->state, "s1");
 }
 
 TEST(CallbackServer, ASilentConnectionIsAnsweredAfterFiveSeconds) {
@@ -74,7 +78,7 @@ TEST(CallbackServer, ASilentConnectionIsAnsweredAfterFiveSeconds) {
     // Connects and sends nothing, as a browser's speculative connection does.
     EXPECT_EQ(testing_support::exchange(server.port(), ""), answer_bytes(Answer::BadRequest));
     EXPECT_GE(std::chrono::steady_clock::now() - began, 4900ms);
-    EXPECT_EQ(http_get(server.port(), "/callback?code=c&state=s"), answer_bytes(Answer::SignedIn));
+    EXPECT_EQ(http_get(server.port(), "/callback?code=c&state=s1"), answer_bytes(Answer::SignedIn));
     EXPECT_TRUE(params_of(server.wait(5s)));
 }
 
@@ -89,6 +93,18 @@ TEST(CallbackServer, StoppingEndsTheWaitAndFreesThePort) {
     EXPECT_TRUE(testing_support::port_frees_within(port, 2000ms));
     // A stopped server takes no pasted code either.
     EXPECT_FALSE(server.inbox()->send(oauth::callback::PastedCode{"late"}));
+}
+
+TEST(CallbackServer, StoppingFreesThePortWhileASilentConnectionIsOpen) {
+    CallbackServer server = started();
+    const auto port = server.port();
+    // A browser's speculative connection: open, and nothing sent.
+    auto silent = std::async(std::launch::async, [port] { return testing_support::exchange(port, ""); });
+    std::this_thread::sleep_for(200ms);  // the listener is reading it
+    server.stop();
+    EXPECT_TRUE(testing_support::port_frees_within(port, 1000ms));  // not after the 5 s read limit
+    ASSERT_EQ(silent.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(nothing(silent.get()));  // a stopped listener answers nothing
 }
 
 TEST(CallbackServer, DroppingItStopsTheListener) {
@@ -126,7 +142,7 @@ TEST(CallbackServer, APastedCodeEndsTheWaitAndTheFirstArrivalWins) {
 TEST(CallbackServer, ABusyFixedPortFailsAfterTwoSecondsOfRetries) {
     testing_support::PortHolder other(0);
     const auto began = std::chrono::steady_clock::now();
-    auto server = CallbackServer::start(other.port(), "/callback");
+    auto server = CallbackServer::start(other.port(), "/callback", "s1");
     const auto took = std::chrono::steady_clock::now() - began;
     ASSERT_FALSE(server);
     EXPECT_EQ(server.error(), "Port " + std::to_string(other.port()) +
@@ -142,9 +158,9 @@ TEST(CallbackServer, APortFreedDuringTheRetriesIsTaken) {
         std::this_thread::sleep_for(500ms);
         other.release();
     });
-    auto server = CallbackServer::start(port, "/callback");
+    auto server = CallbackServer::start(port, "/callback", "s1");
     releaser.join();
     ASSERT_TRUE(server) << server.error();
     EXPECT_EQ(server->port(), port);
-    EXPECT_EQ(http_get(port, "/callback?code=c&state=s"), answer_bytes(Answer::SignedIn));
+    EXPECT_EQ(http_get(port, "/callback?code=c&state=s1"), answer_bytes(Answer::SignedIn));
 }

@@ -13,11 +13,11 @@ using oauth::PendingLogin;
 namespace {
 
 PendingLogin browser_login() {
-    auto server = oauth::callback::CallbackServer::start(0, "/callback");
-    if (!server) throw std::runtime_error(server.error());
     PendingLogin login;
-    login.callback = std::move(*server);
     login.pkce = oauth::pkce();
+    auto server = oauth::callback::CallbackServer::start(0, "/callback", login.pkce->state);
+    if (!server) throw std::runtime_error(server.error());
+    login.callback = std::move(*server);
     return login;
 }
 

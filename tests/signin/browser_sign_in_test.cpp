@@ -98,10 +98,15 @@ TEST(ClaudeSignIn, FromTheBrowserToThePublishedState) {
     EXPECT_EQ(state.size(), 43u);
 
     auto finished = fixture.finish_later(session_of(started));
-    // What else reaches the port is answered, and the sign-in keeps waiting.
+    // What else reaches the port is answered, and the sign-in keeps waiting:
+    // any page in the browser, any local program or an old callback tab
+    // reloaded can send a request to the callback address.
     EXPECT_EQ(http_get(54545, "/favicon.ico"), answer_bytes(Answer::NotFound));
     EXPECT_EQ(testing_support::exchange(54545, "POST /callback HTTP/1.1\r\nContent-Length: 0\r\n\r\n"),
               answer_bytes(Answer::BadRequest));
+    for (const Pairs& stray : {Pairs{}, Pairs{{"code", "stray"}}, Pairs{{"code", "stray"}, {"state", "old-session"}},
+                               Pairs{{"error", "access_denied"}}, Pairs{{"error", "access_denied"}, {"state", ""}}})
+        EXPECT_EQ(browser_returns(54545, "/callback", stray), answer_bytes(Answer::BadRequest));
     EXPECT_EQ(finished.wait_for(200ms), std::future_status::timeout);
     EXPECT_EQ(browser_returns(54545, "/callback", {{"code", "auth-code-1"}, {"state", state}}),
               answer_bytes(Answer::SignedIn));
@@ -268,12 +273,9 @@ TEST(BrowserSignIn, WhatTheBrowserBringsBackCanEndTheSignIn) {
     for (const auto& c : std::vector<Case>{
              {"provider refusal", [](const std::string& s) { return Pairs{{"error", "access_denied"}, {"state", s}}; },
               "The provider refused the sign-in: access_denied"},
-             {"refusal sent by another page", [](const std::string&) { return Pairs{{"error", "access_denied"}}; }, mismatch},
              {"refusal with a description",
               [](const std::string& s) { return Pairs{{"state", s}, {"error", "access_denied"}, {"error_description", "User cancelled"}}; },
               "The provider refused the sign-in: User cancelled"},
-             {"other state", [](const std::string&) { return Pairs{{"code", "c"}, {"state", "forged"}}; }, mismatch},
-             {"no state", [](const std::string&) { return Pairs{{"code", "c"}}; }, mismatch},
              {"no code", [](const std::string& s) { return Pairs{{"state", s}}; }, "The provider returned no code."},
              {"code refused by the token endpoint", [](const std::string& s) { return Pairs{{"code", "c"}, {"state", s}}; },
               "Gemini returned HTTP 400: Bad code"},
@@ -299,9 +301,11 @@ TEST(BrowserSignIn, ACodexCallbackWithoutTheStateIsRefused) {
     ASSERT_TRUE(started) << started.error();
     auto finished = fixture.finish_later(session_of(started));
     // Someone else's authorization code, delivered without a state.
-    EXPECT_EQ(browser_returns(1455, "/auth/callback", {{"code", "attacker-code"}}), answer_bytes(Answer::SignedIn));
-    ASSERT_TRUE(ready_within(finished));
-    EXPECT_EQ(finished.get(), Result<json::Ordered>(fail(mismatch)));
+    EXPECT_EQ(browser_returns(1455, "/auth/callback", {{"code", "attacker-code"}}), answer_bytes(Answer::BadRequest));
+    EXPECT_EQ(finished.wait_for(200ms), std::future_status::timeout);
+    fixture.call("cancel_login", {{"sessionId", session_of(started)}});
+    ASSERT_TRUE(ready_within(finished, 5s));
+    EXPECT_EQ(finished.get(), Result<json::Ordered>(fail(no_return)));
     EXPECT_EQ(fixture.server.count("/oauth/token"), 0u);
 }
 
@@ -327,6 +331,37 @@ TEST(BrowserSignIn, ANewSignInEndsTheWaitingOneAndFreesItsPort) {
     EXPECT_EQ(waiting.get(), Result<json::Ordered>(fail(no_return)));
     EXPECT_TRUE(testing_support::port_frees_within(54545, 2000ms));
     fixture.call("cancel_login", {{"sessionId", session_of(second)}});
+}
+
+TEST(BrowserSignIn, StartingTheSameProviderAgainEndsItsOwnSignInFirst) {
+    Fixture fixture;
+    struct Case { const char* provider; std::uint16_t port; bool finish_waits; };
+    for (const auto& c : std::vector<Case>{{"claude", 54545, true}, {"codex", 1455, true}, {"claude", 54545, false}}) {
+        SCOPED_TRACE(std::string(c.provider) + (c.finish_waits ? ", waiting for the browser" : ", pending"));
+        auto first = fixture.start(c.provider);
+        ASSERT_TRUE(first) << first.error();
+        std::optional<std::future<Result<json::Ordered>>> waiting;
+        if (c.finish_waits) {
+            waiting = fixture.finish_later(session_of(first));
+            ASSERT_TRUE(fixture.waiting(session_of(first)));
+        }
+
+        const auto began = std::chrono::steady_clock::now();
+        auto second = fixture.start(c.provider);
+        // The busy-port retries would take 2 s.
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 1s);
+        ASSERT_TRUE(second) << second.error();
+        if (waiting) {
+            ASSERT_TRUE(ready_within(*waiting, 5s));
+            EXPECT_EQ(waiting->get(), Result<json::Ordered>(fail(no_return)));
+        } else {
+            EXPECT_EQ(fixture.call("finish_login", {{"sessionId", session_of(first)}, {"code", nullptr}}),
+                      Result<json::Ordered>(fail("The sign-in session ended. Start again.")));
+        }
+        EXPECT_FALSE(testing_support::port_is_free(c.port));  // the new sign-in listens
+        fixture.call("cancel_login", {{"sessionId", session_of(second)}});
+        EXPECT_TRUE(testing_support::port_frees_within(c.port, 2000ms));
+    }
 }
 
 TEST(BrowserSignIn, CancellingEndsTheWaitAndNeverFails) {
@@ -397,6 +432,8 @@ TEST(PastedCode, ReachesTheWaitingSignInWhichCompletesOnce) {
     const std::string state = value_of(address_pairs((*started)["url"], server.base_url() + "/oauth/authorize"), "state");
     auto waiting = fixture.finish_later(session_of(started));
     ASSERT_TRUE(fixture.waiting(session_of(started)));
+    // A stray request meanwhile ends nothing.
+    EXPECT_EQ(http_get(54545, "/callback?code=stray"), answer_bytes(Answer::BadRequest));
 
     // The page sends what the user pasted as a second call for the same session.
     auto pasted = fixture.finish_later(session_of(started), "  pasted-code#" + state + "\n");

@@ -2,7 +2,20 @@
 
 namespace oauth::callback {
 
-Handled handle_request(std::string_view request, std::string_view path) {
+namespace {
+
+// The state is a secret of the session: compare it without stopping at the
+// first differing byte.
+bool same_secret(std::string_view given, std::string_view secret) {
+    if (given.size() != secret.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < secret.size(); ++i) difference |= static_cast<unsigned char>(given[i] ^ secret[i]);
+    return difference == 0;
+}
+
+}  // namespace
+
+Handled handle_request(std::string_view request, std::string_view path, std::string_view state) {
     std::string_view line = request.substr(0, request.find('\n'));
     if (line.ends_with('\r')) line.remove_suffix(1);
 
@@ -18,6 +31,7 @@ Handled handle_request(std::string_view request, std::string_view path) {
     const std::string_view query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
 
     CallbackParams params = callback_params(query);
+    if (!params.state || !same_secret(*params.state, state)) return {Answer::BadRequest, std::nullopt};
     const Answer answer = params.error ? Answer::Cancelled : Answer::SignedIn;
     return {answer, std::move(params)};
 }

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,8 +28,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto busy_port_patience = 2s;
 constexpr auto bind_retry = 100ms;
 constexpr auto accept_poll = 50ms;
+constexpr auto stop_check = 50ms;  // while a connection is read
 constexpr auto wait_check = 100ms;
-constexpr int read_limit_seconds = 5;
+constexpr auto read_limit = 5s;
 constexpr std::size_t read_size = 8192;
 
 std::string os_error() { return std::strerror(errno); }
@@ -65,19 +67,26 @@ Result<void> make_non_blocking(int fd) {
     return {};
 }
 
-// One read of at most 8192 bytes, waiting at most 5 s; a failed read is empty.
-std::string read_request(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    timeval limit{};
-    limit.tv_sec = read_limit_seconds;
-    (void)::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+// One read of at most 8192 bytes, waiting at most 5 s for it; a failed read
+// is empty. None once the stop flag is raised: browsers open idle speculative
+// connections, and a stopped listener must free its port at once.
+std::optional<std::string> read_request(int fd, const std::atomic<bool>& stop) {
+    const auto deadline = Clock::now() + read_limit;
+    for (;;) {
+        if (stop.load()) return std::nullopt;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left <= 0ms) return std::string();
+        pollfd watched{fd, POLLIN, 0};
+        const int ready = ::poll(&watched, 1, static_cast<int>(std::min(left, stop_check).count()));
+        if (ready > 0) break;
+        if (ready < 0 && errno != EINTR) return std::string();
+    }
     std::array<char, read_size> buffer{};
     ssize_t got = -1;
     do {
-        got = ::recv(fd, buffer.data(), buffer.size(), 0);
+        got = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
     } while (got < 0 && errno == EINTR);
-    if (got <= 0) return {};
+    if (got <= 0) return std::string();
     return support::utf8_lossy(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
 }
 
@@ -87,7 +96,7 @@ void respond(int fd, Answer answer) {
     (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }
 
-void serve(int listener, std::string path, std::shared_ptr<Inbox> inbox, StopFlag stop,
+void serve(int listener, std::string path, std::string state, std::shared_ptr<Inbox> inbox, StopFlag stop,
            std::chrono::milliseconds lifetime) {
     const auto started = Clock::now();
     while (!stop->load() && Clock::now() - started < lifetime) {
@@ -96,7 +105,12 @@ void serve(int listener, std::string path, std::shared_ptr<Inbox> inbox, StopFla
             std::this_thread::sleep_for(accept_poll);
             continue;
         }
-        const Handled handled = handle_request(read_request(connection), path);
+        const auto request = read_request(connection, *stop);
+        if (!request) {
+            ::close(connection);
+            break;
+        }
+        const Handled handled = handle_request(*request, path, state);
         respond(connection, handled.answer);
         if (handled.params) (void)inbox->send(*handled.params);
         ::close(connection);
@@ -108,7 +122,8 @@ void serve(int listener, std::string path, std::shared_ptr<Inbox> inbox, StopFla
 
 }  // namespace
 
-Result<CallbackServer> CallbackServer::start(std::uint16_t port, std::string path, std::chrono::milliseconds lifetime) {
+Result<CallbackServer> CallbackServer::start(std::uint16_t port, std::string path, std::string state,
+                                             std::chrono::milliseconds lifetime) {
     const auto deadline = Clock::now() + busy_port_patience;
     int listener = open_listener(port);
     if (port == 0 && listener < 0) return fail("The app could not start a local sign-in callback. Try again.");
@@ -129,7 +144,7 @@ Result<CallbackServer> CallbackServer::start(std::uint16_t port, std::string pat
     auto stop = std::make_shared<std::atomic<bool>>(false);
     auto inbox = std::make_shared<Inbox>();
     try {
-        std::thread(serve, listener, std::move(path), inbox, stop, lifetime).detach();
+        std::thread(serve, listener, std::move(path), std::move(state), inbox, stop, lifetime).detach();
     } catch (const std::system_error& error) {
         ::close(listener);
         return fail(error.what());

@@ -1,6 +1,7 @@
 #include "oauth/copilot/device_sign_in.hpp"
 
 #include "build_settings.hpp"
+#include "credentials/wipe_json.hpp"
 #include "oauth/answer_json.hpp"
 #include "oauth/fallback_account.hpp"
 #include "oauth/token_answer.hpp"
@@ -62,6 +63,7 @@ Result<credentials::Credentials> wait_for_approval(const ProviderApi& api, const
         if (!access || !access->is_string()) continue;
 
         auto credentials = token_credentials(*answer, std::nullopt, "GitHub returned no access token.");
+        credentials::wipe_strings(*answer);
         // Only a whole number of seconds counts as a lifetime here.
         const json::Value* expires_in = parse::member(*answer, "expires_in");
         if (credentials && !(expires_in && expires_in->is_number_integer())) credentials->expires_at.reset();
