@@ -12,7 +12,7 @@ import { formatCountdown, formatResetDate } from "./resetTime";
 
 function ResetDate({ resetsAt }: { resetsAt: string }) {
   const { t, i18n } = useTranslation();
-  return t("Quota.Reset.On", { date: formatResetDate(resetsAt, i18n.language) });
+  return t("Quota.Reset.On", { date: formatResetDate(resetsAt, i18n.language) ?? resetsAt });
 }
 
 export function ResetLabel({ resetsAt }: { resetsAt?: string }) {
