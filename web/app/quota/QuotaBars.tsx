@@ -86,7 +86,7 @@ function QuotaRow({
             variant="icon-naked"
             size="sm"
             className={styles.pin}
-            aria-label={t(pinned ? "Quota.Pin.Shown" : "Quota.Pin.Show")}
+            aria-label={t(pinned ? "Quota.Pin.ShownWindow" : "Quota.Pin.ShowWindow", { window: window.label })}
             aria-pressed={pinned}
             data-pinned={pinned ? "" : undefined}
             onClick={() => onPin(window.key)}
