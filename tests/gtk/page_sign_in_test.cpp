@@ -3,9 +3,11 @@
 // redirects), the fake authorization server sends it to the app's loopback
 // callback, the fake token, profile and usage servers answer, and the new
 // account's card appears on the dashboard.
+#include "gtk/app_windows.hpp"
 #include "gtk/callback_port_lock.hpp"
 #include "gtk/fake_browser.hpp"
 #include "gtk/loopback_session.hpp"
+#include "gtk/page_pointer.hpp"
 #include "net/percent_encoding.hpp"
 #include "oauth/callback/params.hpp"
 
@@ -178,6 +180,44 @@ TEST_F(SignInOnThePage, ARefusalShowsTheProvidersAnswerInTheDialog) {
     EXPECT_EQ(session_.providers().count("/v1/oauth/token"), 0u);
     EXPECT_TRUE(session_.let_it_paint());
     session_.screenshot("page-sign-in-refused.png");
+}
+
+// The shell keeps the script clipboard interface off: a click on Copilot's
+// device code still puts it on the desktop's clipboard, and the page shows it.
+TEST_F(SignInOnThePage, TheDeviceCodeIsCopiedToTheDesktopClipboard) {
+    auto& fakes = session_.providers();
+    fakes.on("POST", "/login/device/code",
+             ok(R"({"device_code":"dc-1","user_code":"WDJB-MJHT","verification_uri":"https://127.0.0.1:1/login/device",)"
+                R"("expires_in":900,"interval":5})"));
+    fakes.on("POST", "/login/oauth/access_token", ok(R"({"error":"authorization_pending"})"));
+    ASSERT_NO_FATAL_FAILURE(start_app());
+    auto windows = app_windows(session_);
+    ASSERT_TRUE(windows) << windows.error();
+    const PagePointer page(session_, main_page, windows->main);
+    ASSERT_TRUE(page.press("Connect a provider")) << page.run(text_of_page);
+    ASSERT_TRUE(page.click("[...document.querySelectorAll('button')].find((b) => "
+                           "b.textContent.trim().startsWith('GitHub Copilot'))"))
+        << page.run(text_of_page);
+    ASSERT_TRUE(page.press("Add GitHub Copilot account")) << page.run(text_of_page);
+    ASSERT_TRUE(dialog_shows("WDJB-MJHT")) << session_.run(main_page, dialog_text) << session_.app_log();
+
+    // Through the script clipboard where it is there, then through the page's own
+    // copy command where it is not; another program's copy comes between them.
+    for (const bool script_clipboard : {true, false}) {
+        SCOPED_TRACE(script_clipboard ? "script clipboard" : "no script clipboard");
+        session_.x().take_clipboard();
+        if (!script_clipboard) {
+            ASSERT_EQ(page.run("Object.defineProperty(navigator, 'clipboard', {value: undefined}), "
+                               "typeof navigator.clipboard"),
+                      "undefined");
+        }
+        const auto copied = page.click(button_named("WDJB-MJHT"));
+        ASSERT_TRUE(copied) << copied.error();
+        EXPECT_TRUE(page.shows("!!" + dialog + ".querySelector('button .lucide-check')")) << session_.app_log();
+        EXPECT_EQ(session_.x().clipboard_text(), "WDJB-MJHT") << session_.app_log();
+        // The check mark goes back to the copy icon before the next round.
+        EXPECT_TRUE(page.shows("!" + dialog + ".querySelector('button .lucide-check')"));
+    }
 }
 
 }  // namespace

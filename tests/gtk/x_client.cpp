@@ -181,11 +181,51 @@ std::optional<XClient::Geometry> XClient::work_area() {
 
 void XClient::claim_compositing(bool claimed) {
     const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display_));
-    if (selection_window_ == 0)
-        selection_window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), -1, -1, 1, 1, 0, 0, 0);
-    XSetSelectionOwner(display_, XInternAtom(display_, name.c_str(), False), claimed ? selection_window_ : None,
+    XSetSelectionOwner(display_, XInternAtom(display_, name.c_str(), False), claimed ? own_window() : None,
                        CurrentTime);
     XFlush(display_);
+}
+
+unsigned long XClient::own_window() {
+    if (selection_window_ == 0)
+        selection_window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), -1, -1, 1, 1, 0, 0, 0);
+    return selection_window_;
+}
+
+void XClient::take_clipboard() {
+    XSetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False), own_window(), CurrentTime);
+    XFlush(display_);
+}
+
+std::optional<std::string> XClient::clipboard_text(std::chrono::milliseconds limit) {
+    const Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
+    const Window owner = XGetSelectionOwner(display_, clipboard);
+    if (owner == None || owner == own_window()) return std::nullopt;
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    const Atom into = XInternAtom(display_, "PELSO_TEST_PASTE", False);
+    XConvertSelection(display_, clipboard, utf8, into, selection_window_, CurrentTime);
+    XFlush(display_);
+    // The owner answers with a SelectionNotify, which needs no event mask.
+    XEvent event{};
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (XCheckTypedWindowEvent(display_, selection_window_, SelectionNotify, &event) == False) {
+        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (event.xselection.property == None) return std::nullopt;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::optional<std::string> text;
+    if (XGetWindowProperty(display_, selection_window_, into, 0, 1 << 16, True, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr && format == 8) {
+        text.emplace(reinterpret_cast<const char*>(data), count);
+    }
+    if (data != nullptr) XFree(data);
+    return text;
 }
 
 }  // namespace gtk_test

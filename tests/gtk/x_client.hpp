@@ -47,8 +47,17 @@ public:
     // Takes or gives up the compositing manager's selection, which is how
     // clients learn that the screen is composited.
     void claim_compositing(bool claimed);
+    // The text on the CLIPBOARD selection as UTF-8, asked of its owner as a
+    // pasting client asks; none when no one owns it or it gives no text.
+    std::optional<std::string> clipboard_text(std::chrono::milliseconds limit = std::chrono::seconds(5));
+    // Takes the CLIPBOARD selection with nothing on it, as another
+    // program's copy would, so what the app owned is gone.
+    void take_clipboard();
 
 private:
+    // A window of this client's own, for the selections it takes or asks for.
+    unsigned long own_window();
+
     _XDisplay* display_ = nullptr;
     unsigned long selection_window_ = 0;
 };

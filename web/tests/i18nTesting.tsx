@@ -1,5 +1,5 @@
 import { render } from "@testing-library/react";
-import type { ReactElement } from "react";
+import type { ReactElement, ReactNode } from "react";
 import { I18nextProvider } from "react-i18next";
 import i18n from "../app/i18n/languageSetup";
 import { PageFrame } from "../app/shell/PageFrame";
@@ -17,12 +17,17 @@ export function renderApp(page: ReactElement) {
 }
 
 // The providers the page puts around its views, toasts shown as the page shows them.
-export function renderPage(ui: ReactElement) {
-  return render(
+function PageProviders({ children }: { children: ReactNode }) {
+  return (
     <I18nextProvider i18n={i18n}>
       <ThemeProvider>
-        <PageFrame>{ui}</PageFrame>
+        <PageFrame>{children}</PageFrame>
       </ThemeProvider>
-    </I18nextProvider>,
+    </I18nextProvider>
   );
+}
+
+// A rerender keeps the providers, so the view under test stays mounted.
+export function renderPage(ui: ReactElement) {
+  return render(ui, { wrapper: PageProviders });
 }

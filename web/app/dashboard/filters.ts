@@ -1,6 +1,7 @@
 // Which connections the quota page and the popover show, and in what order.
 import type { Provider, ProviderConnection } from "../bridge/records";
 import { readStored, STORAGE_KEYS, writeStored } from "../storage/localStore";
+import { readTime } from "../quota/timeText";
 import { connectionTitle, visibleWindows } from "./connections";
 
 export type SortKey = "expiring" | "least-left" | "most-left" | "name";
@@ -41,8 +42,8 @@ export function saveFilters(surface: Surface, state: FilterState): void {
 export function earliestReset(connection: ProviderConnection): number {
   let earliest = Number.POSITIVE_INFINITY;
   for (const window of visibleWindows(connection)) {
-    const at = window.resetsAt ? Date.parse(window.resetsAt) : Number.NaN;
-    if (!Number.isNaN(at) && at < earliest) earliest = at;
+    const at = readTime(window.resetsAt);
+    if (at !== undefined && at < earliest) earliest = at;
   }
   return earliest;
 }

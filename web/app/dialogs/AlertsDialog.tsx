@@ -6,7 +6,7 @@ import type { ConnectionAlerts } from "../bridge/records";
 import { Button } from "../ui/Button";
 import { FormDialog, type ConnectionDialogProps } from "./FormDialog";
 import { OptionList, OptionRow } from "./OptionRow";
-import { useSaving } from "./useSaving";
+import { useDialogTask, useSaving } from "./useDialogTask";
 
 const ALL_OFF: ConnectionAlerts = { lowQuota: false, resetSoon: false, resetHappened: false };
 
@@ -24,16 +24,9 @@ export function AlertsDialog({
 }: ConnectionDialogProps<[alerts: ConnectionAlerts]> & { onTest: (connectionId: string) => Promise<boolean> }) {
   const { t } = useTranslation();
   const [alerts, setAlerts] = useState<ConnectionAlerts>(ALL_OFF);
-  const [saving, runSave] = useSaving(onOpenChange);
-  const [testing, setTesting] = useState(false);
+  const [saving, runSave] = useSaving(connection, onOpenChange);
+  const [testing, runTest] = useDialogTask(connection);
   useEffect(() => setAlerts(connection ? { ...connection.alerts } : ALL_OFF), [connection]);
-
-  // The dialog stays open after a test whatever came of it.
-  const test = async (id: string) => {
-    setTesting(true);
-    await onTest(id);
-    setTesting(false);
-  };
 
   return (
     <FormDialog
@@ -52,7 +45,8 @@ export function AlertsDialog({
           isLoading={testing}
           disabled={saving}
           onClick={() => {
-            if (connection) void test(connection.id);
+            // The dialog stays open after a test whatever came of it.
+            if (connection) void runTest(() => onTest(connection.id));
           }}
         >
           {t("Alerts.SendTest")}

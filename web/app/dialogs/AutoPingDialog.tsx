@@ -4,7 +4,7 @@ import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { FormDialog, type ConnectionDialogProps } from "./FormDialog";
 import { OptionRow, OptionStatus } from "./OptionRow";
-import { useSaving } from "./useSaving";
+import { useSaving } from "./useDialogTask";
 
 // Only these providers start a usage window with a small request.
 const SUPPORTED = new Set(["claude", "codex"]);
@@ -16,7 +16,7 @@ export function AutoPingDialog({
 }: ConnectionDialogProps<[enabled: boolean]>) {
   const { t, i18n } = useTranslation();
   const [enabled, setEnabled] = useState(false);
-  const [saving, runSave] = useSaving(onOpenChange);
+  const [saving, runSave] = useSaving(connection, onOpenChange);
   useEffect(() => setEnabled(connection?.autoPing.enabled ?? false), [connection]);
   const supported = connection !== null && SUPPORTED.has(connection.provider);
   const lastPing = connection?.autoPing.lastPingAt;

@@ -8,7 +8,7 @@ import { formatCountdown } from "../quota/resetTime";
 import { FormDialog, type ConnectionDialogProps } from "./FormDialog";
 import { hiddenToSave, toggleHidden } from "./barsChoice";
 import { OptionList, OptionRow } from "./OptionRow";
-import { useSaving } from "./useSaving";
+import { useSaving } from "./useDialogTask";
 
 export function BarsDialog({
   connection,
@@ -17,7 +17,7 @@ export function BarsDialog({
 }: ConnectionDialogProps<[hiddenKeys: string[]]>) {
   const { t } = useTranslation();
   const [hidden, setHidden] = useState<string[]>([]);
-  const [saving, runSave] = useSaving(onOpenChange);
+  const [saving, runSave] = useSaving(connection, onOpenChange);
   useEffect(() => setHidden(connection?.hiddenWindows ?? []), [connection]);
 
   const describe = (window: QuotaWindow) => {

@@ -37,8 +37,12 @@ export function FormDialog({
   children: ReactNode;
 }) {
   const { t } = useTranslation();
+  // While it saves or tests the dialog stays: Escape and the backdrop are refused, as the reset confirmation does.
+  const askOpen = (next: boolean) => {
+    if (next || !busy) onOpenChange(next);
+  };
   return (
-    <Dialog.Root open={connection !== null} size="sm" disableInteractions={busy} onOpenChange={(next: boolean) => onOpenChange(next)}>
+    <Dialog.Root open={connection !== null} size="sm" disableInteractions={busy} onOpenChange={askOpen}>
       <Dialog.Portal>
         <Dialog.Backdrop />
         <Dialog.Popup>
@@ -55,7 +59,7 @@ export function FormDialog({
             <Dialog.Body>{children}</Dialog.Body>
             <Dialog.Footer>
               {extraActions}
-              <Button variant="secondary" size="sm" onClick={() => onOpenChange(false)}>
+              <Button variant="secondary" size="sm" onClick={() => askOpen(false)}>
                 {t("Common.Cancel")}
               </Button>
               <Button type="submit" size="sm" isLoading={saving}>

@@ -9,6 +9,7 @@ import { Button } from "../ui/Button";
 import { Dialog } from "../ui/Dialog";
 import { Field } from "../ui/Field";
 import { ProviderIcon } from "../ui/ProviderIcon";
+import { copyText } from "./copyText";
 import styles from "./LoginDialog.module.css";
 import { useLoginSession } from "./useLoginSession";
 
@@ -31,6 +32,7 @@ export function LoginDialog({
   const [code, setCode] = useState("");
   const [copied, setCopied] = useState(false);
   const copiedTimer = useRef<number | undefined>(undefined);
+  const reopenTimer = useRef<number | undefined>(undefined);
   const name = providerName(provider);
 
   useEffect(() => {
@@ -38,25 +40,33 @@ export function LoginDialog({
     setCode("");
     setCopied(false);
   }, [open, provider]);
-  useEffect(() => () => window.clearTimeout(copiedTimer.current), []);
+  // Leaving the provider page ends both timers: the next page must not open a sign-in by itself.
+  useEffect(
+    () => () => {
+      window.clearTimeout(copiedTimer.current);
+      window.clearTimeout(reopenTimer.current);
+    },
+    [],
+  );
 
-  const copyCode = (userCode: string) => {
-    navigator.clipboard.writeText(userCode).then(
-      () => {
-        setCopied(true);
-        window.clearTimeout(copiedTimer.current);
-        copiedTimer.current = window.setTimeout(() => setCopied(false), COPIED_MS);
-      },
-      () => {},
-    );
+  // A refused clipboard changes nothing.
+  const copyCode = (userCode: string, place: HTMLElement) => {
+    void copyText(userCode, place).then((copiedNow) => {
+      if (!copiedNow) return;
+      setCopied(true);
+      window.clearTimeout(copiedTimer.current);
+      copiedTimer.current = window.setTimeout(() => setCopied(false), COPIED_MS);
+    });
   };
 
   const tryAgain = () => {
     onOpenChange(false);
-    window.setTimeout(() => onOpenChange(true), REOPEN_MS);
+    window.clearTimeout(reopenTimer.current);
+    reopenTimer.current = window.setTimeout(() => onOpenChange(true), REOPEN_MS);
   };
 
   const answer = view.answer;
+  const waiting = view.phase === "waiting" && answer !== undefined;
   return (
     <Dialog.Root open={open} size="sm" onOpenChange={(next: boolean) => onOpenChange(next)}>
       <Dialog.Portal>
@@ -71,61 +81,66 @@ export function LoginDialog({
             </Dialog.Title>
           </Dialog.Header>
           <Dialog.Body>
-            {view.phase === "starting" ? (
-              <p className={styles.line}>
-                <LoaderCircle size={16} className={styles.spinning} aria-hidden="true" />
-                {t("Login.OpeningBrowser")}
-              </p>
-            ) : null}
-            {view.phase === "waiting" && answer ? (
-              <div className={styles.waiting}>
-                <p>{t(`Login.Hint.${provider}`)}</p>
-                {answer.userCode ? (
-                  <button type="button" className={styles.userCode} onClick={() => copyCode(answer.userCode as string)}>
-                    <span>{answer.userCode}</span>
-                    {copied ? <Check size={14} aria-hidden="true" /> : <Copy size={14} aria-hidden="true" />}
-                  </button>
+            <div className={styles.body}>
+              {waiting ? <p>{t(`Login.Hint.${provider}`)}</p> : null}
+              {waiting && answer.userCode ? (
+                <button type="button" className={styles.userCode} onClick={(event) => copyCode(answer.userCode as string, event.currentTarget.parentElement ?? event.currentTarget)}>
+                  <span>{answer.userCode}</span>
+                  {copied ? <Check size={14} aria-hidden="true" /> : <Copy size={14} aria-hidden="true" />}
+                </button>
+              ) : null}
+              {/* One region for every phase, so each change of phase and the error are read out. */}
+              <div role="status">
+                {view.phase === "starting" ? (
+                  <p className={styles.line}>
+                    <LoaderCircle size={16} className={styles.spinning} aria-hidden="true" />
+                    {t("Login.OpeningBrowser")}
+                  </p>
                 ) : null}
-                <p className={styles.line}>
-                  <LoaderCircle size={16} className={styles.spinning} aria-hidden="true" />
-                  {t("Login.WaitingFor", { name })}
-                </p>
+                {waiting ? (
+                  <p className={styles.line}>
+                    <LoaderCircle size={16} className={styles.spinning} aria-hidden="true" />
+                    {t("Login.WaitingFor", { name })}
+                  </p>
+                ) : null}
+                {view.phase === "done" ? (
+                  <p className={styles.line}>
+                    <Check size={16} aria-hidden="true" />
+                    {t("Login.Connected")}
+                  </p>
+                ) : null}
+                {view.phase === "error" ? <p className={styles.error}>{view.error}</p> : null}
+              </div>
+              {waiting ? (
                 <a className={styles.link} href={answer.url} target="_blank" rel="noopener noreferrer">
                   <ExternalLink size={13} aria-hidden="true" />
                   {t("Login.OpenPageAgain")}
                 </a>
-                {answer.acceptsManualCode ? (
-                  <form
-                    className={styles.codeForm}
-                    onSubmit={(event) => {
-                      event.preventDefault();
-                      submitCode(code);
-                    }}
-                  >
-                    <Field.Root className={styles.codeField}>
-                      <Field.Label>{t("Login.PasteCode")}</Field.Label>
-                      <Field.Control
-                        value={code}
-                        placeholder={t("Login.CodePlaceholder")}
-                        autoComplete="off"
-                        spellCheck={false}
-                        onChange={(event: React.ChangeEvent<HTMLInputElement>) => setCode(event.target.value)}
-                      />
-                    </Field.Root>
-                    <Button type="submit" variant="secondary" size="sm" disabled={code.trim() === ""}>
-                      {t("Login.UseCode")}
-                    </Button>
-                  </form>
-                ) : null}
-              </div>
-            ) : null}
-            {view.phase === "done" ? (
-              <p className={styles.line}>
-                <Check size={16} aria-hidden="true" />
-                {t("Login.Connected")}
-              </p>
-            ) : null}
-            {view.phase === "error" ? <p className={styles.error}>{view.error}</p> : null}
+              ) : null}
+              {waiting && answer.acceptsManualCode ? (
+                <form
+                  className={styles.codeForm}
+                  onSubmit={(event) => {
+                    event.preventDefault();
+                    submitCode(code);
+                  }}
+                >
+                  <Field.Root className={styles.codeField}>
+                    <Field.Label>{t("Login.PasteCode")}</Field.Label>
+                    <Field.Control
+                      value={code}
+                      placeholder={t("Login.CodePlaceholder")}
+                      autoComplete="off"
+                      spellCheck={false}
+                      onChange={(event: React.ChangeEvent<HTMLInputElement>) => setCode(event.target.value)}
+                    />
+                  </Field.Root>
+                  <Button type="submit" variant="secondary" size="sm" disabled={code.trim() === ""}>
+                    {t("Login.UseCode")}
+                  </Button>
+                </form>
+              ) : null}
+            </div>
           </Dialog.Body>
           <Dialog.Footer>
             {view.phase === "error" ? (

@@ -27,6 +27,7 @@ export function useLoginSession(
   const [view, setView] = useState<LoginView>(STARTING);
   const session = useRef<string | null>(null);
   const run = useRef(0);
+  const connected = useRef(0);
   const closeTimer = useRef<number | undefined>(undefined);
   const notify = useNotify();
   const callbacks = useRef({ onConnected, onOpenChange, notify });
@@ -37,17 +38,21 @@ export function useLoginSession(
     cancelLogin(sessionId).catch((error: unknown) => callbacks.current.notify.error(errorText(error)));
   }, []);
 
+  // A pasted code and the first wait may both answer: the first success ends the
+  // sign-in, and nothing after it connects again, closes again or shows an error.
   const settle = useCallback((mine: number, outcome: Promise<DashboardState>) => {
+    const over = () => run.current !== mine || connected.current === mine;
     outcome.then(
       (state) => {
-        if (run.current !== mine) return;
+        if (over()) return;
+        connected.current = mine;
         session.current = null;
         setView((now) => ({ ...now, phase: "done" }));
         callbacks.current.onConnected(state);
         closeTimer.current = window.setTimeout(() => callbacks.current.onOpenChange(false), CLOSE_AFTER_MS);
       },
       (error: unknown) => {
-        if (run.current !== mine) return;
+        if (over()) return;
         session.current = null;
         setView((now) => ({ ...now, phase: "error", error: errorText(error) }));
       },

@@ -12,7 +12,7 @@ import { formatCountdown, formatResetDate } from "./resetTime";
 
 function ResetDate({ resetsAt }: { resetsAt: string }) {
   const { t, i18n } = useTranslation();
-  return t("Quota.Reset.On", { date: formatResetDate(resetsAt, i18n.language) });
+  return t("Quota.Reset.On", { date: formatResetDate(resetsAt, i18n.language) ?? resetsAt });
 }
 
 export function ResetLabel({ resetsAt }: { resetsAt?: string }) {
@@ -86,7 +86,7 @@ function QuotaRow({
             variant="icon-naked"
             size="sm"
             className={styles.pin}
-            aria-label={t(pinned ? "Quota.Pin.Shown" : "Quota.Pin.Show")}
+            aria-label={t(pinned ? "Quota.Pin.ShownWindow" : "Quota.Pin.ShowWindow", { window: window.label })}
             aria-pressed={pinned}
             data-pinned={pinned ? "" : undefined}
             onClick={() => onPin(window.key)}

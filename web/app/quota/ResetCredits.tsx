@@ -2,6 +2,7 @@
 
 import { RotateCcw } from "lucide-react";
 import { useRef, useState } from "react";
+import type { TFunction } from "i18next";
 import { useTranslation } from "react-i18next";
 import type { ProviderConnection, ResetCredit } from "../bridge/records";
 import { accountLabel } from "../dashboard/connections";
@@ -10,6 +11,12 @@ import { Button } from "../ui/Button";
 import { Popover } from "../ui/Popover";
 import styles from "./ResetCredits.module.css";
 import { formatResetDate } from "./resetTime";
+
+// An expiry that cannot be read counts as none.
+function expiryText(t: TFunction, expiresAt: string | undefined, language: string): string {
+  const date = formatResetDate(expiresAt, language);
+  return date ? t("Quota.ResetCredits.Expires", { date }) : t("Quota.ResetCredits.NoExpiry");
+}
 
 export function ResetCredits({
   connection,
@@ -61,9 +68,7 @@ export function ResetCredits({
                     <div className={styles.creditText}>
                       <span className={styles.creditTitle}>{credit.title || t("Quota.ResetCredits.DefaultTitle")}</span>
                       <span className={styles.expiry}>
-                        {credit.expiresAt
-                          ? t("Quota.ResetCredits.Expires", { date: formatResetDate(credit.expiresAt, i18n.language) })
-                          : t("Quota.ResetCredits.NoExpiry")}
+                        {expiryText(t, credit.expiresAt, i18n.language)}
                       </span>
                     </div>
                     <Button variant="secondary" size="sm" onClick={() => setSelected(credit)}>

@@ -3,6 +3,7 @@
 import type { TFunction } from "i18next";
 import { getCodexResetsStatus } from "../bridge/commands";
 import type { CodexResetsStatus } from "../bridge/records";
+import { readTime } from "./timeText";
 
 export type NewsKind = "watch" | "reset" | "banked";
 
@@ -22,11 +23,11 @@ export const STATUS_FRESH_MS = 600_000;
 export function pickResetNews(status: CodexResetsStatus, now: number): NewsItem | undefined {
   const items: NewsItem[] = [];
   const watch = status.activeWatch;
-  if (watch && Date.parse(watch.expiresAt) > now) {
+  if (watch && (readTime(watch.expiresAt) ?? Number.NaN) > now) {
     items.push({
       kind: "watch",
       time: watch.observedAt,
-      at: Date.parse(watch.observedAt),
+      at: readTime(watch.observedAt) ?? Number.NaN,
       percent: watch.resetChancePercent,
       window: watch.forecastWindow || undefined,
       sourceUrl: watch.sourceUrl,
@@ -37,7 +38,7 @@ export function pickResetNews(status: CodexResetsStatus, now: number): NewsItem 
     items.push({
       kind: reset.resetType === "banked" ? "banked" : "reset",
       time: reset.announcedAt,
-      at: Date.parse(reset.announcedAt),
+      at: readTime(reset.announcedAt) ?? Number.NaN,
       sourceUrl: reset.sourceUrl,
     });
   }
@@ -68,8 +69,7 @@ export function newsText(t: TFunction, item: NewsItem, now: number, language: st
 // A stored mark that is missing counts as the instant 0; one that is no time dismisses nothing.
 export function dismissedBefore(mark: string | null): number {
   if (mark === null) return 0;
-  const at = Date.parse(mark);
-  return Number.isNaN(at) ? Number.NEGATIVE_INFINITY : at;
+  return readTime(mark) ?? Number.NEGATIVE_INFINITY;
 }
 
 interface StatusCache {

@@ -2,13 +2,13 @@
 import dayjs from "dayjs";
 import type { TFunction } from "i18next";
 import { getDayjsLocale } from "../i18n/locales";
+import { readTime } from "./timeText";
 
 const MINUTES_PER_DAY = 1440;
 
 export function formatCountdown(t: TFunction, resetsAt: string | undefined, now: number = Date.now()): string | undefined {
-  if (!resetsAt) return undefined;
-  const at = Date.parse(resetsAt);
-  if (Number.isNaN(at)) return undefined;
+  const at = readTime(resetsAt);
+  if (at === undefined) return undefined;
   const minutesLeft = Math.round((at - now) / 60_000);
   if (minutesLeft <= 0) return t("Quota.Reset.Now");
   const days = Math.floor(minutesLeft / MINUTES_PER_DAY);
@@ -19,6 +19,8 @@ export function formatCountdown(t: TFunction, resetsAt: string | undefined, now:
   return t("Quota.Reset.InMinutes", { minutes });
 }
 
-export function formatResetDate(time: string, language: string): string {
-  return dayjs(time).locale(getDayjsLocale(language)).format("LLL");
+// Nothing for a time that cannot be read, never "Invalid Date".
+export function formatResetDate(time: string | undefined, language: string): string | undefined {
+  const at = readTime(time);
+  return at === undefined ? undefined : dayjs(at).locale(getDayjsLocale(language)).format("LLL");
 }

@@ -77,9 +77,8 @@ export function AppShell() {
   };
   const refreshAll = () => void runMutation(bridge.refreshAll, "refreshing");
 
-  if (!state) return <LoadingState />;
-
   if (surface === "popover") {
+    if (!state) return <LoadingState />;
     return (
       <PopoverSurface
         state={state}
@@ -88,6 +87,16 @@ export function AppShell() {
         onStateChange={setState}
         composited={platform.composited}
       />
+    );
+  }
+
+  // The update controller starts with the main window, not with the first state:
+  // a failed first load must not keep the update check from running.
+  if (!state) {
+    return (
+      <UpdateProvider>
+        <LoadingState />
+      </UpdateProvider>
     );
   }
 

@@ -46,6 +46,9 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
   // The status as of now, for the decisions made between renders.
   const statusRef = useRef<UpdateStatus>("idle");
   const started = useRef(false);
+  // Counts the checks a channel change superseded: a late answer of an older
+  // check belongs to the old channel and must change nothing.
+  const generation = useRef(0);
 
   const setStatus = useCallback((next: UpdateStatus) => {
     statusRef.current = next;
@@ -60,43 +63,54 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
     [setStatus],
   );
 
-  const download = useCallback(async (): Promise<boolean> => {
-    setStatus("downloading");
-    setProgress(0);
-    let counted = NO_PROGRESS;
-    try {
-      await downloadUpdate((event) => {
-        counted = advance(counted, event);
-        setProgress(counted.percent);
-      });
+  const download = useCallback(
+    async (mine: number): Promise<CheckResult> => {
+      setStatus("downloading");
+      setProgress(0);
+      let counted = NO_PROGRESS;
+      const current = () => generation.current === mine;
+      try {
+        await downloadUpdate((event) => {
+          if (!current()) return;
+          counted = advance(counted, event);
+          setProgress(counted.percent);
+        });
+      } catch (reason) {
+        if (!current()) return "busy";
+        fail(reason);
+        return "error";
+      }
+      if (!current()) return "busy";
       setStatus("ready");
-      return true;
-    } catch (reason) {
-      fail(reason);
-      return false;
-    }
-  }, [fail, setStatus]);
+      return "ready";
+    },
+    [fail, setStatus],
+  );
 
   const checkForUpdates = useCallback(async (): Promise<CheckResult> => {
     if (!enabled) return "up-to-date";
     const now = statusRef.current;
     if (now === "ready") return "ready";
     if (now === "downloading" || now === "installing" || now === "checking") return "busy";
+    const mine = generation.current;
     setStatus("checking");
     setError(null);
     let offered: UpdateInfo | null;
     try {
       offered = await fetchUpdate();
     } catch (reason) {
+      if (generation.current !== mine) return "busy";
       fail(reason);
       return "error";
     }
+    // A newer check runs for the channel chosen since: it has the last word.
+    if (generation.current !== mine) return "busy";
     if (!offered) {
       setStatus("idle");
       return "up-to-date";
     }
     setInfo(offered);
-    return (await download()) ? "ready" : "error";
+    return download(mine);
   }, [enabled, download, fail, setStatus]);
 
   const install = useCallback(async () => {
@@ -112,6 +126,7 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
 
   const recheck = useCallback(async () => {
     if (!enabled || statusRef.current === "installing") return;
+    generation.current++;
     setStatus("idle");
     setInfo(null);
     setError(null);

@@ -1,7 +1,7 @@
-import { screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
-import { describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { PREVIEW_STATE } from "../../app/bridge/preview";
 import type { DashboardState, Provider } from "../../app/bridge/records";
 import { LoginDialog } from "../../app/dialogs/LoginDialog";
@@ -130,5 +130,111 @@ describe("sign-in dialog", () => {
       "start_login",
       "finish_login",
     ]);
+  });
+});
+
+// The provider page with its dialog, as the root holds them: the open flag
+// outlives the page, so a timer left running opens the next page's dialog.
+function ProviderPage() {
+  const [open, setOpen] = useState(true);
+  const [shown, setShown] = useState(true);
+  return (
+    <>
+      <button type="button" onClick={() => setShown((now) => !now)}>
+        {shown ? "leave" : "come back"}
+      </button>
+      <button type="button" onClick={() => setOpen(true)}>
+        reopen
+      </button>
+      {shown ? <LoginDialog provider="claude" open={open} onOpenChange={setOpen} onConnected={() => {}} /> : null}
+    </>
+  );
+}
+
+// Lets the promises and effects of one step settle under fake timers.
+const settle = () => act(async () => {});
+const press = async (name: string) => {
+  fireEvent.click(screen.getByRole("button", { name, hidden: true }));
+  await settle();
+};
+
+describe("the sign-in dialog's timers", () => {
+  afterEach(() => vi.useRealTimers());
+
+  it("does not open a sign-in on the next page when the person leaves right after Try Again", async () => {
+    vi.useFakeTimers();
+    const fake = installDesktop({ start_login: () => Promise.reject("Port 54545 is already in use") });
+    renderPage(<ProviderPage />);
+    await settle();
+    expect(screen.getByText("Port 54545 is already in use")).toBeInTheDocument();
+    await press("Try Again");
+    await press("leave");
+    await act(async () => vi.advanceTimersByTime(50));
+    await press("come back");
+    await act(async () => vi.advanceTimersByTime(1000));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(commands(fake).map(([command]) => command)).toEqual(["start_login"]);
+  });
+
+  it("settles once when a pasted code and the first wait both answer", async () => {
+    vi.useFakeTimers();
+    const firstWait = deferred<DashboardState>();
+    let round = 0;
+    installDesktop({
+      start_login: () => answerFor("claude", `s-${++round}`),
+      finish_login: (args) => (args?.code ? NATIVE : round === 1 ? firstWait.promise : new Promise(() => {})),
+      cancel_login: () => null,
+    });
+    const connected = vi.fn();
+    renderPage(<Harness provider="claude" onConnected={connected} />);
+    await settle();
+    fireEvent.change(screen.getByRole("textbox", { name: "Paste the code" }), { target: { value: "abc#xyz" } });
+    await press("Use code");
+    expect(screen.getByText("Connected.")).toBeInTheDocument();
+    await act(async () => firstWait.resolve(NATIVE));
+    expect(connected).toHaveBeenCalledTimes(1);
+
+    // Closed by the person before the dialog closes itself, and opened again at once.
+    fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" });
+    await settle();
+    await press("reopen");
+    await act(async () => vi.advanceTimersByTime(2000));
+    expect(screen.getByRole("dialog")).toHaveTextContent("Waiting for Claude Code");
+  });
+});
+
+describe("the sign-in dialog for people", () => {
+  it("copies the device code where the clipboard interface is missing", async () => {
+    installDesktop({ start_login: () => answerFor("copilot"), finish_login: () => new Promise(() => {}) });
+    Object.defineProperty(navigator, "clipboard", { value: undefined, configurable: true });
+    let copied: string | undefined;
+    const execCommand = vi.fn((command: string) => {
+      const field = document.activeElement as HTMLTextAreaElement;
+      copied = command === "copy" ? field.value.slice(field.selectionStart, field.selectionEnd) : undefined;
+      return true;
+    });
+    Object.defineProperty(document, "execCommand", { value: execCommand, configurable: true });
+    renderPage(<Harness provider="copilot" onConnected={() => {}} />);
+    const code = await screen.findByRole("button", { name: "WDJB-MJHT" });
+    await userEvent.click(code);
+    expect(copied).toBe("WDJB-MJHT");
+    await waitFor(() => expect(code.querySelector(".lucide-check")).not.toBeNull());
+    // The field is gone and the focus is back where it was.
+    expect(screen.getByRole("dialog").querySelector("textarea")).toBeNull();
+    expect(code).toHaveFocus();
+  });
+
+  it("announces each phase and the error in one polite region", async () => {
+    const started = deferred<ReturnType<typeof answerFor>>();
+    const finished = deferred<DashboardState>();
+    installDesktop({ start_login: () => started.promise, finish_login: () => finished.promise });
+    renderPage(<Harness provider="codex" onConnected={() => {}} />);
+    const region = within(await screen.findByRole("dialog")).getByRole("status");
+    expect(region).toHaveTextContent("Opening your browser…");
+    await act(async () => started.resolve(answerFor("codex")));
+    expect(region).toHaveTextContent("Waiting for Codex…");
+    await act(async () => finished.reject("The sign-in session ended. Start again."));
+    expect(region).toHaveTextContent("The sign-in session ended. Start again.");
+    expect(region).toBeInTheDocument();
   });
 });

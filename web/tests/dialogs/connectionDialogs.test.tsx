@@ -1,12 +1,14 @@
-import { screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { PREVIEW_STATE } from "../../app/bridge/preview";
 import type { DashboardState } from "../../app/bridge/records";
+import { AlertsDialog } from "../../app/dialogs/AlertsDialog";
 import { hiddenToSave, toggleHidden } from "../../app/dialogs/barsChoice";
 import Page from "../../app/page";
+import { deferred } from "../deferred";
 import { installDesktop } from "../fakeDesktop";
-import { renderApp } from "../i18nTesting";
+import { renderApp, renderPage } from "../i18nTesting";
 
 const NATIVE: DashboardState = { ...PREVIEW_STATE, mode: "native" };
 
@@ -212,5 +214,74 @@ describe("a refused command of a connection dialog", () => {
     } else {
       await waitFor(() => expect(dialog).not.toBeInTheDocument());
     }
+  });
+});
+
+describe("a connection dialog that is saving", () => {
+  const closeBy: [string, (dialog: HTMLElement) => Promise<void> | void][] = [
+    ["Escape", (dialog) => void fireEvent.keyDown(dialog, { key: "Escape" })],
+    ["the backdrop", () => userEvent.click(document.querySelector(".backdrop") as HTMLElement)],
+  ];
+
+  it.each(closeBy)("refuses %s until its save ends, then closes only on success", async (_name, tryToClose) => {
+    const answer = deferred<DashboardState>();
+    const fake = installDesktop({
+      get_dashboard_state: () => NATIVE,
+      notification_permission_state: () => "granted",
+      set_connection_alerts: () => answer.promise,
+    });
+    renderApp(<Page />);
+    const dialog = await openFromMenu(/^Alerts/);
+    await userEvent.click(within(dialog).getByRole("switch", { name: /Low quota/ }));
+    await userEvent.click(within(dialog).getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(sent(fake, "set_connection_alerts")).toHaveLength(1));
+    await tryToClose(dialog);
+    expect(dialog).toBeInTheDocument();
+    expect(dialog).toHaveAttribute("aria-busy", "true");
+
+    // A failed save keeps the dialog and the person's edits.
+    await act(async () => answer.reject("database is locked"));
+    expect(await screen.findByText("database is locked")).toBeInTheDocument();
+    expect(within(dialog).getByRole("switch", { name: /Low quota/ })).toBeChecked();
+    fake.answers.set("set_connection_alerts", () => NATIVE);
+    await userEvent.click(within(dialog).getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(dialog).not.toBeInTheDocument());
+  });
+
+  const grace = NATIVE.connections.find((c) => c.id === "codex-default")!;
+  const ada = NATIVE.connections.find((c) => c.id === "claude-work")!;
+
+  function alertsDialog(onSubmit: (id: string) => Promise<boolean>) {
+    const onOpenChange = vi.fn();
+    const props = { onOpenChange, onSubmit, onTest: async () => true };
+    const view = renderPage(<AlertsDialog connection={grace} {...props} />);
+    return { onOpenChange, show: (connection: typeof grace | null) => view.rerender(<AlertsDialog connection={connection} {...props} />) };
+  }
+
+  it("neither blocks nor closes the dialog of another connection opened after it went away", async () => {
+    const save = deferred<boolean>();
+    const { onOpenChange, show } = alertsDialog(() => save.promise);
+    await userEvent.click(await screen.findByRole("button", { name: "Save" }));
+    expect(screen.getByRole("dialog", { hidden: true })).toHaveAttribute("aria-busy", "true");
+
+    // The root dropped the first connection (it was removed) and the person opened another.
+    show(null);
+    show(ada);
+    const other = await screen.findByRole("dialog");
+    expect(other).not.toHaveAttribute("aria-busy");
+    expect(within(other).getByRole("button", { name: "Save" })).toBeEnabled();
+    await act(async () => save.resolve(true));
+    expect(onOpenChange.mock.calls).toEqual([]);
+    expect(other).toBeInTheDocument();
+  });
+
+  it("ends its busy state when the submit throws", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const { onOpenChange } = alertsDialog(() => Promise.reject(new TypeError("a fault of the page")));
+    await userEvent.click(await screen.findByRole("button", { name: "Save" }));
+    await waitFor(() => expect(screen.getByRole("dialog")).not.toHaveAttribute("aria-busy"));
+    expect(screen.getByRole("button", { name: "Save" })).toBeEnabled();
+    expect(onOpenChange).not.toHaveBeenCalled();
+    expect(error).toHaveBeenCalledWith(expect.any(TypeError));
   });
 });

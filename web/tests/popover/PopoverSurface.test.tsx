@@ -106,12 +106,12 @@ describe("the pin", () => {
     });
     renderPage(<Surface initial={withPin({ connectionId: "claude-work", windowKey: "five_hour" })} />);
     const personal = await screen.findByRole("region", { name: /ada\.home/ });
-    await userEvent.click(within(personal).getAllByRole("button", { name: "Show in the menu bar" })[0]);
+    await userEvent.click(within(personal).getByRole("button", { name: "Show Session (5h) in the menu bar" }));
     await waitFor(() =>
-      expect(within(personal).getByRole("button", { name: "Shown in the menu bar" })).toBeInTheDocument(),
+      expect(within(personal).getByRole("button", { name: "Session (5h) shown in the menu bar" })).toBeInTheDocument(),
     );
     const work = screen.getByRole("region", { name: /Claude Code Work/ });
-    expect(within(work).queryByRole("button", { name: "Shown in the menu bar" })).toBeNull();
+    expect(within(work).queryByRole("button", { name: /shown in the menu bar/ })).toBeNull();
     expect(fake.calls.at(-1)).toEqual({
       command: "set_tray_summary",
       args: { summary: { connectionId: "claude-personal", windowKey: "five_hour" } },
@@ -123,10 +123,10 @@ describe("the pin", () => {
     const logged = vi.spyOn(console, "error").mockImplementation(() => {});
     renderPage(<Surface initial={withPin({ connectionId: "claude-work", windowKey: "five_hour" })} />);
     const work = await screen.findByRole("region", { name: /Claude Code Work/ });
-    await userEvent.click(within(work).getByRole("button", { name: "Shown in the menu bar" }));
+    await userEvent.click(within(work).getByRole("button", { name: "Session (5h) shown in the menu bar" }));
     await waitFor(() => expect(logged).toHaveBeenCalledWith(expect.stringContaining("disk full")));
     expect(within(screen.getByRole("region", { name: "Notifications" })).getByText("disk full")).toBeInTheDocument();
-    expect(within(work).getByRole("button", { name: "Shown in the menu bar" })).toBeInTheDocument();
+    expect(within(work).getByRole("button", { name: "Session (5h) shown in the menu bar" })).toBeInTheDocument();
   });
 });
 

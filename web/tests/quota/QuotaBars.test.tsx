@@ -46,8 +46,9 @@ describe("quota rows", () => {
       { key: "w", label: "Weekly", usedPercent: 20 },
     ];
     const { unmount } = renderPage(<QuotaBars windows={windows} size="sm" pinnedKey="w" onPin={onPin} />);
-    expect(screen.getByRole("button", { name: "Shown in the menu bar" })).toHaveAttribute("aria-pressed", "true");
-    await userEvent.click(screen.getByRole("button", { name: "Show in the menu bar" }));
+    // Each pin names its window, so a person can tell them apart.
+    expect(screen.getByRole("button", { name: "Weekly shown in the menu bar" })).toHaveAttribute("aria-pressed", "true");
+    await userEvent.click(screen.getByRole("button", { name: "Show Session in the menu bar" }));
     expect(onPin).toHaveBeenCalledWith("s");
     unmount();
     renderPage(<QuotaBars windows={windows} />);

@@ -4,6 +4,7 @@ import { describe, expect, it, vi } from "vitest";
 import { PREVIEW_STATE } from "../../app/bridge/preview";
 import { ResetCredits } from "../../app/quota/ResetCredits";
 import { renderPage } from "../i18nTesting";
+import { inTimeZone } from "../timeZone";
 
 const codex = PREVIEW_STATE.connections.find((c) => c.id === "codex-default")!;
 
@@ -57,5 +58,21 @@ describe("reset credits", () => {
     await user.click(screen.getByRole("button", { name: "Cancel" }));
     await waitFor(() => expect(screen.queryByRole("alertdialog")).toBeNull());
     expect(onUseReset).toHaveBeenCalledTimes(1);
+  });
+});
+
+// On a New York clock, so a time taken as local instead of UTC shows.
+describe("a reset credit's expiry", () => {
+  inTimeZone("America/New_York");
+
+  it.each([
+    ["a time it cannot read as none", "next week", "No expiry"],
+    ["a time without an offset in UTC", "2026-03-21T17:00:00", "Expires March 21, 2026 1:00 PM"],
+  ])("shows %s", async (_name, expiresAt, shown) => {
+    const credit = { id: "credit-1", title: "Rate limit reset", expiresAt };
+    renderPage(<ResetCredits connection={{ ...codex, resetCredits: [credit] }} onUseReset={vi.fn()} />);
+    await userEvent.click(screen.getByRole("button", { name: "1 reset available" }));
+    const entry = (await screen.findByText("Rate limit reset")).closest("li") as HTMLElement;
+    expect(entry).toHaveTextContent(shown);
   });
 });

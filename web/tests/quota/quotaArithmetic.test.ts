@@ -1,8 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { formatAmount } from "../../app/quota/amountText";
 import { fillPercent, quotaLeftPercent, quotaLevel } from "../../app/quota/quotaLevel";
-import { formatCountdown } from "../../app/quota/resetTime";
+import { formatCountdown, formatResetDate } from "../../app/quota/resetTime";
+import { readTime } from "../../app/quota/timeText";
 import { t } from "../i18nTesting";
+import { inTimeZone } from "../timeZone";
 
 describe("quota left", () => {
   it.each([
@@ -42,6 +44,32 @@ describe("countdown", () => {
     ["2 d 3 h ahead", inMs((51 * 60 + 10) * 60_000), "2d 3h"],
   ])("%s", (_, resetsAt, expected) => {
     expect(formatCountdown(t, resetsAt, now)).toBe(expected);
+  });
+});
+
+// A New York clock: a time read as local instead of UTC is five hours off.
+describe("provider times", () => {
+  inTimeZone("America/New_York");
+  const noon = Date.parse("2026-03-01T12:00:00Z");
+
+  it.each([
+    ["with an offset", "2026-03-01T08:00:00-04:00", noon],
+    ["in UTC", "2026-03-01T12:00:00Z", noon],
+    ["without an offset, read as UTC", "2026-03-01T12:00:00", noon],
+    ["without an offset, with a blank and a fraction", "2026-03-01 12:00:00.250", noon + 250],
+    ["without seconds or offset", "2026-03-01T12:00", noon],
+    ["a date alone", "2026-03-01", Date.parse("2026-03-01T00:00:00Z")],
+    ["a text that names no time", "next week", undefined],
+    ["an empty text", "", undefined],
+    ["no text", undefined, undefined],
+  ])("%s", (_, text, at) => {
+    expect(readTime(text)).toBe(at);
+  });
+
+  it("counts down to a reset without an offset as UTC, and names its day in local time", () => {
+    expect(formatCountdown(t, "2026-03-01T13:00:00", noon)).toBe("1h 0m");
+    expect(formatResetDate("2026-03-01T17:00:00", "en-US")).toBe("March 1, 2026 12:00 PM");
+    expect(formatResetDate("Invalid", "en-US")).toBeUndefined();
   });
 });
 

@@ -36,6 +36,18 @@ describe("the page", () => {
     expect(await screen.findByRole("heading", { name: "Settings" })).toBeInTheDocument();
   });
 
+  it("checks for updates when the main window starts, even when the first state fails to load", async () => {
+    const fake = installDesktop({ get_dashboard_state: () => Promise.reject("database is locked"), fetch_update: () => null });
+    renderApp(<Page />);
+    expect(await screen.findByText("database is locked")).toBeInTheDocument();
+    await waitFor(() => expect(fake.calls.map((call) => call.command)).toContain("fetch_update"));
+    // The state arriving later keeps the controller that already checked.
+    await waitFor(() => expect(fake.listening()).toContain("quota:updated"));
+    fake.emit("quota:updated", { ...PREVIEW_STATE, mode: "native" });
+    expect(await screen.findByRole("heading", { name: "Codex" })).toBeInTheDocument();
+    expect(fake.calls.filter((call) => call.command === "fetch_update")).toHaveLength(1);
+  });
+
   it("chooses the popover surface from the address", async () => {
     openAt("?surface=popover");
     renderApp(<Page />);

@@ -254,3 +254,43 @@ describe("the controller's short cuts", () => {
     expect(screen.getByRole("button", { name: "Check for updates" })).toBeDisabled();
   });
 });
+
+describe("a channel change", () => {
+  // The first check belongs to the stable feed; the recheck asks the nightly one, which offers nothing.
+  it.each([
+    { name: "a check is out", answerFirst: "check" },
+    { name: "a download runs", answerFirst: "download" },
+  ])("ignores the old channel's late answer when the channel changes while $name", async ({ answerFirst }) => {
+    const stableCheck = deferred<typeof OFFER | null>();
+    const checks = [() => (answerFirst === "check" ? stableCheck.promise : OFFER), () => null];
+    const fake = installDesktop({ fetch_update: () => checks.shift()!() });
+    const download = steppedDownload(fake);
+    const hook = controller();
+    if (answerFirst === "check") await waitFor(() => expect(hook.result.current.status).toBe("checking"));
+    else await waitFor(() => expect(download.started()).toBe(true));
+
+    await act(() => hook.result.current.recheck());
+    expect(hook.result.current.status).toBe("idle");
+
+    if (answerFirst === "check") {
+      await act(async () => stableCheck.resolve(OFFER));
+    } else {
+      download.post({ event: "Started", data: { contentLength: 10 } });
+      download.post({ event: "Progress", data: { chunkLength: 5 } });
+      await download.finish();
+    }
+    expect(hook.result.current).toMatchObject({ status: "idle", info: null, progress: 0, error: null });
+    expect(commandsSent(fake).filter((name) => name === "download_update")).toHaveLength(answerFirst === "check" ? 0 : 1);
+  });
+
+  it("ignores the old channel's late failure after a channel change", async () => {
+    const stableCheck = deferred<null>();
+    const checks = [() => stableCheck.promise, () => null];
+    installDesktop({ fetch_update: () => checks.shift()!() });
+    const hook = controller();
+    await waitFor(() => expect(hook.result.current.status).toBe("checking"));
+    await act(() => hook.result.current.recheck());
+    await act(async () => stableCheck.reject("The stable feed could not be reached."));
+    expect(hook.result.current).toMatchObject({ status: "idle", error: null });
+  });
+});
