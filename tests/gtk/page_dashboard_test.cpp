@@ -2,7 +2,9 @@
 // native side, seen through WebKit's remote inspector. Two accounts are
 // signed in (their credentials are stored, no reading yet); every reading
 // comes from the fake provider servers through the app's own refreshes.
+#include "gtk/app_windows.hpp"
 #include "gtk/loopback_session.hpp"
+#include "gtk/page_pointer.hpp"
 #include "gtk/process_memory.hpp"
 #include "support/time.hpp"
 
@@ -223,6 +225,52 @@ TEST_F(PageInTheApp, ARenameFromTheDialogReachesTheCardAndTheTray) {
     ASSERT_TRUE(run_sent(main_page, "window.storedLabel = undefined, " + stored_label));
     EXPECT_TRUE(session_.page_shows(main_page, "window.storedLabel === null"))
         << session_.run(main_page, "JSON.stringify(window.storedLabel)");
+}
+
+TEST_F(PageInTheApp, RenameTakesTheFocusHoweverItOpensAndEscapeClosesIt) {
+    ASSERT_NO_FATAL_FAILURE(expect_first_readings());
+    auto windows = app_windows(session_);
+    ASSERT_TRUE(windows) << windows.error();
+    const PagePointer page(session_, main_page, windows->main);
+    const std::string actions = button_named("Actions for Codex grace@example.com");
+    const std::string rename =
+        "[...document.querySelectorAll('[role=menuitem]')].find((e) => e.textContent.trim() === 'Rename')";
+    const std::string dialog = "document.querySelector('[role=dialog]')";
+    const std::string field_focused = "document.activeElement === " + dialog + "?.querySelector('input')";
+    const std::string codex_page =
+        "[...document.querySelectorAll('button')].find((b) => b.textContent.trim().startsWith('Codex'))";
+    struct Way {
+        const char* name;
+        bool accounts_page;
+        bool keyboard;
+    };
+    // The pointer first: the keys then go to the window under it.
+    for (const auto& way : {Way{"pointer on the dashboard", false, false}, Way{"keys on the dashboard", false, true},
+                            Way{"pointer on the accounts page", true, false}, Way{"keys on the accounts page", true, true}}) {
+        SCOPED_TRACE(way.name);
+        if (way.accounts_page) {
+            ASSERT_TRUE(page.press("Settings"));
+            ASSERT_TRUE(page.click(codex_page)) << page.run(text_of_page);
+        }
+        if (way.keyboard) {
+            ASSERT_TRUE(page.shows("!!" + actions)) << page.run(text_of_page);
+            ASSERT_EQ(page.run(actions + ".focus(), 'focused'"), "focused");
+            ASSERT_TRUE(session_.x().key("Return"));
+            ASSERT_TRUE(page.shows("document.activeElement === " + rename)) << page.run(text_of_page);
+            ASSERT_TRUE(session_.x().key("Return"));
+        } else {
+            ASSERT_TRUE(page.click(actions)) << page.run(text_of_page);
+            ASSERT_TRUE(page.click(rename)) << page.run(text_of_page);
+        }
+        ASSERT_TRUE(page.shows(field_focused)) << page.run("document.activeElement?.outerHTML");
+        // Still there once the menu has gone and the page has drawn it.
+        ASSERT_TRUE(session_.let_it_paint());
+        EXPECT_EQ(page.run("String(" + field_focused + ")"), "true") << page.run("document.activeElement?.outerHTML");
+        ASSERT_TRUE(session_.x().key("Escape"));
+        ASSERT_TRUE(page.shows("!" + dialog)) << page.run("document.activeElement?.outerHTML");
+        if (way.accounts_page) ASSERT_TRUE(page.press("Close"));
+        ASSERT_TRUE(page.shows("document.querySelectorAll('article').length === 2")) << page.run(text_of_page);
+    }
 }
 
 }  // namespace
