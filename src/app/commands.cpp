@@ -100,7 +100,7 @@ Result<json::Ordered> finish_login_command(const CommandContext& c) {
 Result<json::Ordered> cancel_login_command(const CommandContext& c) {
     auto session = c.args.text("sessionId");
     if (!session) return fail(session.error());
-    cancel_login(c.core, *session);
+    cancel_login(c.app, c.core, *session);
     return json::Ordered(nullptr);
 }
 

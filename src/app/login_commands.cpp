@@ -57,6 +57,7 @@ Result<oauth::LoginStart> start_login(desktop::App& app, const Core& core, const
     answer.user_code = std::move(started->user_code);
     answer.accepts_manual_code = *provider == model::Provider::Claude;
     core.logins.insert(answer.session_id, std::move(started->login));
+    app.sign_in_page().opened(answer.session_id, answer.url);
     return answer;
 }
 
@@ -75,9 +76,13 @@ Result<model::DashboardState> finish_login(desktop::App& app, const Core& core, 
     auto result = complete(app, core, std::move(taken->login), code);
     if (taken->running) taken->running->settle(result);
     core.logins.finish(session_id);
+    app.sign_in_page().ended(session_id);
     return result;
 }
 
-void cancel_login(const Core& core, const std::string& session_id) { core.logins.cancel(session_id); }
+void cancel_login(desktop::App& app, const Core& core, const std::string& session_id) {
+    core.logins.cancel(session_id);
+    app.sign_in_page().ended(session_id);
+}
 
 }  // namespace app

@@ -24,6 +24,6 @@ Result<model::DashboardState> finish_login(desktop::App& app, const Core& core, 
                                            const std::optional<std::string>& code);
 
 // Ends that sign-in; never fails.
-void cancel_login(const Core& core, const std::string& session_id);
+void cancel_login(desktop::App& app, const Core& core, const std::string& session_id);
 
 }  // namespace app

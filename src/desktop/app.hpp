@@ -5,6 +5,7 @@
 #include "desktop/notifier.hpp"
 #include "desktop/opener.hpp"
 #include "desktop/positioner.hpp"
+#include "desktop/sign_in_page.hpp"
 #include "desktop/tray.hpp"
 #include "desktop/tray_settings.hpp"
 #include "desktop/window.hpp"
@@ -54,6 +55,8 @@ public:
     virtual Notifier& notifier() = 0;
     virtual LoginItem& login_item() = 0;
     virtual Positioner& positioner() = 0;
+    // The only address a view may open for a new window of its page.
+    SignInPage& sign_in_page() { return sign_in_page_; }
 
     // The per-user data folder of the app's identifier.
     virtual Result<std::filesystem::path> app_data_dir() = 0;
@@ -78,6 +81,7 @@ public:
     }
 
 private:
+    SignInPage sign_in_page_;
     mutable std::mutex managed_mutex_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> managed_;
 };

@@ -2,7 +2,9 @@
 // native side, seen through WebKit's remote inspector. Two accounts are
 // signed in (their credentials are stored, no reading yet); every reading
 // comes from the fake provider servers through the app's own refreshes.
+#include "gtk/app_windows.hpp"
 #include "gtk/loopback_session.hpp"
+#include "gtk/page_pointer.hpp"
 #include "gtk/process_memory.hpp"
 #include "support/time.hpp"
 
@@ -27,6 +29,7 @@ struct Usage {
     std::atomic<int> codex_session{59};
     std::atomic<int> codex_weekly{29};
     std::atomic<bool> credit_spent{false};
+    std::atomic<bool> redemption_refused{false};
 };
 
 std::chrono::sys_seconds hours_from_now(int hours) {
@@ -62,6 +65,7 @@ void serve_accounts(testing_support::FakeServer& providers, const std::shared_pt
     });
     // Spending the credit resets both Codex windows.
     providers.on("POST", "/backend-api/wham/rate-limit-reset-credits/consume", [usage](const SeenRequest&) {
+        if (usage->redemption_refused) return FakeResponse{.status = 503, .body = "busy"};
         usage->credit_spent = true;
         usage->codex_session = 0;
         usage->codex_weekly = 0;
@@ -178,6 +182,55 @@ TEST_F(PageInTheApp, RedeemsAResetCreditOnceAfterTheConfirmation) {
     EXPECT_EQ(session_.run(main_page, "String(window.errorToasts)"), "0") << session_.run(main_page, text_of_page);
 }
 
+// The pop-ups of the reset credits, by their roles and names.
+const std::string credit_list = "[...document.querySelectorAll('[role=dialog]')].find((d) => "
+                                "document.getElementById(d.getAttribute('aria-labelledby'))?.textContent === "
+                                "'Reset credits')";
+const std::string confirmation = "document.querySelector('[role=alertdialog]')";
+std::string confirmation_button(const std::string& name) {
+    return "[...(" + confirmation + "?.querySelectorAll('button') ?? [])].find((b) => b.textContent === " +
+           js_string(name) + ")";
+}
+// "covered" when, at its centre and near each corner, something else is drawn over the list.
+const std::string list_covered =
+    "(() => { const list = " + credit_list + "; if (!list) return 'no list'; const r = list.getBoundingClientRect();"
+    " const points = [[r.left + r.width / 2, r.top + r.height / 2], [r.left + 4, r.top + 4], [r.right - 4, r.top + 4],"
+    " [r.left + 4, r.bottom - 4], [r.right - 4, r.bottom - 4]];"
+    " const shown = points.filter(([x, y]) => list.contains(document.elementFromPoint(x, y)));"
+    " return shown.length === 0 ? 'covered' : 'the list shows at ' + JSON.stringify(shown); })()";
+
+TEST_F(PageInTheApp, TheCreditListStaysUnderItsConfirmation) {
+    ASSERT_NO_FATAL_FAILURE(expect_first_readings());
+    usage_->redemption_refused = true;
+    auto windows = app_windows(session_);
+    ASSERT_TRUE(windows) << windows.error();
+    const PagePointer page(session_, main_page, windows->main);
+    ASSERT_TRUE(page.press("1 reset available"));
+    ASSERT_TRUE(page.shows("!!" + credit_list)) << page.run(text_of_page);
+    ASSERT_TRUE(page.press("Use"));
+    ASSERT_TRUE(page.shows("!!" + confirmation_button("Use credit"))) << page.run(text_of_page);
+    EXPECT_EQ(page.run(list_covered), "covered");
+    for (const char* theme : {"light", "dark"}) {
+        ASSERT_TRUE(run_sent(popover_page, "localStorage.setItem('pelso-quota-theme:v1', 'theme-" + std::string(theme) + "')"));
+        ASSERT_TRUE(page.shows("document.documentElement.dataset.pelsoTheme === 'theme-" + std::string(theme) + "'"));
+        const auto shot = page.shoot("reset-credits-confirm-" + std::string(theme) + ".png");
+        EXPECT_TRUE(shot) << shot.error();
+    }
+
+    // Codex refuses: the toast says so, and the list and its confirmation stay, usable again.
+    ASSERT_TRUE(page.click(confirmation_button("Use credit")));
+    EXPECT_TRUE(page.shows("!!document.querySelector('div[data-type=error]') && !!" + credit_list + " && !" +
+                           confirmation_button("Use credit") + "?.disabled"))
+        << page.run(text_of_page);
+    EXPECT_EQ(session_.providers().count("/backend-api/wham/rate-limit-reset-credits/consume"), 1u);
+    EXPECT_EQ(page.run(list_covered), "covered");
+
+    // Cancel clears the choice only: the list is back on top.
+    ASSERT_TRUE(page.click(confirmation_button("Cancel")));
+    EXPECT_TRUE(page.shows("!" + confirmation + " && !!" + credit_list)) << page.run(text_of_page);
+    EXPECT_NE(page.run(list_covered), "covered");
+}
+
 TEST_F(PageInTheApp, ARenameFromTheDialogReachesTheCardAndTheTray) {
     ASSERT_NO_FATAL_FAILURE(expect_first_readings());
     // The tray item shows the least quota left of all accounts: Codex's session.
@@ -223,6 +276,52 @@ TEST_F(PageInTheApp, ARenameFromTheDialogReachesTheCardAndTheTray) {
     ASSERT_TRUE(run_sent(main_page, "window.storedLabel = undefined, " + stored_label));
     EXPECT_TRUE(session_.page_shows(main_page, "window.storedLabel === null"))
         << session_.run(main_page, "JSON.stringify(window.storedLabel)");
+}
+
+TEST_F(PageInTheApp, RenameTakesTheFocusHoweverItOpensAndEscapeClosesIt) {
+    ASSERT_NO_FATAL_FAILURE(expect_first_readings());
+    auto windows = app_windows(session_);
+    ASSERT_TRUE(windows) << windows.error();
+    const PagePointer page(session_, main_page, windows->main);
+    const std::string actions = button_named("Actions for Codex grace@example.com");
+    const std::string rename =
+        "[...document.querySelectorAll('[role=menuitem]')].find((e) => e.textContent.trim() === 'Rename')";
+    const std::string dialog = "document.querySelector('[role=dialog]')";
+    const std::string field_focused = "document.activeElement === " + dialog + "?.querySelector('input')";
+    const std::string codex_page =
+        "[...document.querySelectorAll('button')].find((b) => b.textContent.trim().startsWith('Codex'))";
+    struct Way {
+        const char* name;
+        bool accounts_page;
+        bool keyboard;
+    };
+    // The pointer first: the keys then go to the window under it.
+    for (const auto& way : {Way{"pointer on the dashboard", false, false}, Way{"keys on the dashboard", false, true},
+                            Way{"pointer on the accounts page", true, false}, Way{"keys on the accounts page", true, true}}) {
+        SCOPED_TRACE(way.name);
+        if (way.accounts_page) {
+            ASSERT_TRUE(page.press("Settings"));
+            ASSERT_TRUE(page.click(codex_page)) << page.run(text_of_page);
+        }
+        if (way.keyboard) {
+            ASSERT_TRUE(page.shows("!!" + actions)) << page.run(text_of_page);
+            ASSERT_EQ(page.run(actions + ".focus(), 'focused'"), "focused");
+            ASSERT_TRUE(session_.x().key("Return"));
+            ASSERT_TRUE(page.shows("document.activeElement === " + rename)) << page.run(text_of_page);
+            ASSERT_TRUE(session_.x().key("Return"));
+        } else {
+            ASSERT_TRUE(page.click(actions)) << page.run(text_of_page);
+            ASSERT_TRUE(page.click(rename)) << page.run(text_of_page);
+        }
+        ASSERT_TRUE(page.shows(field_focused)) << page.run("document.activeElement?.outerHTML");
+        // Still there once the menu has gone and the page has drawn it.
+        ASSERT_TRUE(session_.let_it_paint());
+        EXPECT_EQ(page.run("String(" + field_focused + ")"), "true") << page.run("document.activeElement?.outerHTML");
+        ASSERT_TRUE(session_.x().key("Escape"));
+        ASSERT_TRUE(page.shows("!" + dialog)) << page.run("document.activeElement?.outerHTML");
+        if (way.accounts_page) ASSERT_TRUE(page.press("Close"));
+        ASSERT_TRUE(page.shows("document.querySelectorAll('article').length === 2")) << page.run(text_of_page);
+    }
 }
 
 }  // namespace

@@ -220,5 +220,47 @@ TEST_F(SignInOnThePage, TheDeviceCodeIsCopiedToTheDesktopClipboard) {
     }
 }
 
+// A link the page did not make, to `url` in a new window, placed in `parent` (an expression).
+std::string add_link(const std::string& parent, const std::string& url) {
+    return "(() => { const a = document.createElement('a'); a.id = 'added-link'; a.target = '_blank';"
+           " a.href = " + js_string(url) + "; a.textContent = 'elsewhere'; " + parent +
+           ".append(a); return 'added'; })()";
+}
+
+TEST_F(SignInOnThePage, TheLinkOpensTheSignInPageAgainAndNothingElse) {
+    // The provider shows its code: the browser stays on its page and the dialog waits.
+    session_.providers().on("GET", "/oauth/authorize", ok("<p>Your code</p>"));
+    ASSERT_NO_FATAL_FAILURE(start_app());
+    auto windows = app_windows(session_);
+    ASSERT_TRUE(windows) << windows.error();
+    const PagePointer page(session_, main_page, windows->main);
+    ASSERT_NO_FATAL_FAILURE(open_the_dialog());
+    ASSERT_TRUE(wait_until([&] { return browser_->opened().size() == 1; }, patient_wait)) << session_.app_log();
+    const std::string address = browser_->opened()[0];
+    const std::string again = "[...document.querySelectorAll('a')].find((a) => a.textContent.trim() === "
+                              "'Open the sign-in page again')";
+    ASSERT_EQ(session_.run(main_page, again + "?.href"), address);
+
+    // An address that differs by one pair opens nothing; then the link opens the sign-in's own.
+    ASSERT_EQ(session_.run(main_page, add_link(dialog, address + "&prompt=none")), "added");
+    ASSERT_TRUE(page.click("document.getElementById('added-link')"));
+    ASSERT_TRUE(page.click(again));
+    ASSERT_TRUE(wait_until([&] { return browser_->opened().size() >= 2; }, patient_wait)) << session_.app_log();
+    EXPECT_EQ(browser_->opened(), (std::vector<std::string>{address, address}));
+    EXPECT_TRUE(dialog_shows("Waiting for Claude Code")) << session_.run(main_page, dialog_text);
+
+    // Once that sign-in has ended its page opens no more: the next sign-in's is the next one opened.
+    ASSERT_TRUE(session_.press(main_page, "Cancel"));
+    ASSERT_TRUE(session_.page_shows(main_page, "!" + dialog));
+    ASSERT_EQ(session_.run(main_page, add_link(button_named("Add Claude Code account") + ".parentElement", address)), "added");
+    ASSERT_TRUE(page.click("document.getElementById('added-link')"));
+    ASSERT_TRUE(session_.press(main_page, "Add Claude Code account"));
+    ASSERT_TRUE(wait_until([&] { return browser_->opened().size() >= 3; }, patient_wait)) << session_.app_log();
+    const auto opened = browser_->opened();
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_NE(opened[2], address);
+    EXPECT_TRUE(opened[2].starts_with(session_.providers().base_url() + "/oauth/authorize?")) << opened[2];
+}
+
 }  // namespace
 }  // namespace gtk_test

@@ -144,6 +144,17 @@ void XClient::click(int x, int y, std::chrono::milliseconds hold) {
     XFlush(display_);
 }
 
+bool XClient::key(const std::string& key_name) {
+    const KeySym symbol = XStringToKeysym(key_name.c_str());
+    if (symbol == NoSymbol) return false;
+    const KeyCode code = XKeysymToKeycode(display_, symbol);
+    if (code == 0) return false;
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XFlush(display_);
+    return true;
+}
+
 bool XClient::painted(unsigned long window) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display_, window, &attributes) == 0 || attributes.map_state != IsViewable) return false;

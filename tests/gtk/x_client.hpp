@@ -36,6 +36,9 @@ public:
     // A left click at a point of the screen, through the XTEST extension;
     // `hold` is how long the button stays down, as a hand keeps it.
     void click(int x, int y, std::chrono::milliseconds hold = std::chrono::milliseconds(0));
+    // Presses and releases the key `key_name` (an X keysym name such as
+    // "Escape") through XTEST; it goes to the window with the keyboard focus.
+    bool key(const std::string& key_name);
     // Whether the window shows more than one colour: something was painted.
     bool painted(unsigned long window);
     // The window's WM_CLASS: its instance name and its class name.

@@ -186,3 +186,39 @@ TEST(CursorSignIn, AFailedFirstRefreshStillConnects) {
     EXPECT_EQ(connection["status"], "error");
     EXPECT_EQ(connection["lastError"], "Cursor returned HTTP 500: down");
 }
+
+// The one address a view may open again for its page: the running sign-in's, exactly, until it ends.
+TEST(SignInPage, FollowsTheRunningSignIn) {
+    Fixture fixture;
+    auto& server = fixture.server;
+    server.on("POST", "/login/device/code", ok(device_answer));
+    server.on("POST", "/login/oauth/access_token", ok(R"({"error":"access_denied"})"));
+    const auto& page = fixture.desktop().sign_in_page();
+
+    auto cursor = fixture.start("cursor");
+    ASSERT_TRUE(cursor) << cursor.error();
+    const std::string cursor_url = (*cursor)["url"];
+    EXPECT_TRUE(page.is(cursor_url));
+    for (const std::string& other : {cursor_url + "&mode=signup", cursor_url.substr(0, cursor_url.size() - 1),
+                                     std::string()})
+        EXPECT_FALSE(page.is(other)) << other;
+
+    // A new sign-in ends the other: only its page is left.
+    auto copilot = fixture.start("copilot");
+    ASSERT_TRUE(copilot) << copilot.error();
+    EXPECT_FALSE(page.is(cursor_url));
+    EXPECT_TRUE(page.is("https://github.com/login/device"));
+    // The ended one's late finish leaves the running one's page.
+    EXPECT_FALSE(fixture.call("finish_login", {{"sessionId", (*cursor)["sessionId"]}, {"code", nullptr}}));
+    EXPECT_TRUE(page.is("https://github.com/login/device"));
+
+    ASSERT_TRUE(fixture.call("cancel_login", {{"sessionId", (*copilot)["sessionId"]}}));
+    EXPECT_FALSE(page.is("https://github.com/login/device"));
+
+    auto refused = fixture.start("copilot");
+    ASSERT_TRUE(refused) << refused.error();
+    EXPECT_TRUE(page.is("https://github.com/login/device"));
+    EXPECT_EQ(fixture.call("finish_login", {{"sessionId", (*refused)["sessionId"]}, {"code", nullptr}}),
+              Result<json::Ordered>(fail("GitHub access was denied.")));
+    EXPECT_FALSE(page.is("https://github.com/login/device"));
+}

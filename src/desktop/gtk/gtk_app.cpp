@@ -227,6 +227,14 @@ public:
             if (window->settings().popover && window->is_visible()) (void)window->hide();
     }
 
+    // Only the running sign-in's page, in the browser again: the page's link
+    // to it is how a person gets back to it.
+    void new_window_requested(WebWindow&, std::string_view url) override {
+        if (!app_.sign_in_page().is(url)) return;
+        if (auto opened = opener_.open_url(url); !opened)
+            g_warning("The sign-in page did not open again: %s", opened.error().c_str());
+    }
+
     void page_message(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) override {
         Responder respond = page_responder(main_, reply, jsc_value_get_context(message));
         if (!jsc_value_is_string(message)) return respond(fail("The page sent a call that is not text."));

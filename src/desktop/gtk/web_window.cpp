@@ -483,17 +483,21 @@ gboolean WebWindow::on_grab_broken(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                     gpointer) {
+                                     gpointer self) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     // The views show our page only; the page opens other addresses through
-    // the open_external_url command.
+    // the open_external_url command, and a new window never shows in the app.
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri != nullptr && is_page_uri(uri))
         webkit_policy_decision_use(decision);
     else
         webkit_policy_decision_ignore(decision);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && uri != nullptr) {
+        auto* window = static_cast<WebWindow*>(self);
+        window->host_.new_window_requested(*window, uri);
+    }
     return TRUE;
 }
 

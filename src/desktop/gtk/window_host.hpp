@@ -3,6 +3,7 @@
 #include "desktop/gtk/main_thread.hpp"
 
 #include <gtk/gtk.h>
+#include <string_view>
 #include <webkit2/webkit2.h>
 
 namespace desktop::gtk {
@@ -29,6 +30,8 @@ public:
     virtual void page_ended(WebWindow& window) = 0;
     // A mouse button went down in a window that is not a popover.
     virtual void pressed(WebWindow& window) = 0;
+    // The page asked for a new window showing `url`; the view itself shows none.
+    virtual void new_window_requested(WebWindow& window, std::string_view url) = 0;
 };
 
 }  // namespace desktop::gtk

@@ -1,7 +1,7 @@
 "use client";
 
 import { BellRing, Ellipsis, Pencil, Power, RefreshCw, SlidersHorizontal, Trash2, Zap } from "lucide-react";
-import type { ReactNode } from "react";
+import { useRef, type ReactNode, type RefObject } from "react";
 import { useTranslation } from "react-i18next";
 import type { ProviderConnection } from "../bridge/records";
 import { Button } from "../ui/Button";
@@ -20,9 +20,25 @@ function State({ on }: { on: boolean }) {
   );
 }
 
-function Item({ icon, children, onClick, danger }: { icon: ReactNode; children: ReactNode; onClick: () => void; danger?: boolean }) {
+function Item({
+  icon,
+  children,
+  onClick,
+  danger,
+  opensDialog,
+}: {
+  icon: ReactNode;
+  children: ReactNode;
+  onClick: () => void;
+  danger?: boolean;
+  opensDialog?: RefObject<boolean>;
+}) {
+  const choose = () => {
+    if (opensDialog) opensDialog.current = true;
+    onClick();
+  };
   return (
-    <Menu.Item className={danger ? styles.dangerItem : undefined} onClick={onClick}>
+    <Menu.Item className={danger ? styles.dangerItem : undefined} onClick={choose}>
       {icon}
       {children}
     </Menu.Item>
@@ -60,30 +76,30 @@ export function ConnectionActionsMenu({
   );
 }
 
-function ActionItems({ connection, actions }: MenuPayload) {
+function ActionItems({ connection, actions, opensDialog }: MenuPayload & { opensDialog: RefObject<boolean> }) {
   const { t } = useTranslation();
   const { onRename, onBars, onAlerts, onAutoPing, onRefresh, onEnabledChange, onRemove } = actions;
   const icon = { size: 14, "aria-hidden": true } as const;
   return (
     <>
       {onRename ? (
-        <Item icon={<Pencil {...icon} />} onClick={() => onRename(connection)}>
+        <Item icon={<Pencil {...icon} />} opensDialog={opensDialog} onClick={() => onRename(connection)}>
           {t("Connection.Menu.Rename")}
         </Item>
       ) : null}
       {onBars && connection.windows.length > 0 ? (
-        <Item icon={<SlidersHorizontal {...icon} />} onClick={() => onBars(connection)}>
+        <Item icon={<SlidersHorizontal {...icon} />} opensDialog={opensDialog} onClick={() => onBars(connection)}>
           {t("Connection.Menu.Bars")}
         </Item>
       ) : null}
       {onAlerts ? (
-        <Item icon={<BellRing {...icon} />} onClick={() => onAlerts(connection)}>
+        <Item icon={<BellRing {...icon} />} opensDialog={opensDialog} onClick={() => onAlerts(connection)}>
           {t("Connection.Menu.Alerts")}
           <State on={hasAnyAlert(connection)} />
         </Item>
       ) : null}
       {onAutoPing ? (
-        <Item icon={<Zap {...icon} />} onClick={() => onAutoPing(connection)}>
+        <Item icon={<Zap {...icon} />} opensDialog={opensDialog} onClick={() => onAutoPing(connection)}>
           {t("Connection.Menu.AutoPing")}
           <State on={connection.autoPing.enabled} />
         </Item>
@@ -112,14 +128,22 @@ function ActionItems({ connection, actions }: MenuPayload) {
 
 // The actions menu of whichever card's button opened it; the views with cards render it once.
 export function ConnectionActionsMenus() {
+  // An entry that opens a dialog hands the focus to that dialog: given back
+  // to the card's button as the menu closes, it would leave the dialog.
+  const opensDialog = useRef(false);
+  const finalFocus = () => {
+    const giveBack = !opensDialog.current;
+    opensDialog.current = false;
+    return giveBack;
+  };
   return (
     <Menu.Root handle={actionsMenu}>
       {({ payload }) =>
         payload ? (
           <Menu.Portal>
             <Menu.Positioner align="end" sideOffset={4}>
-              <Menu.Popup className={styles.menu}>
-                <ActionItems {...payload} />
+              <Menu.Popup className={styles.menu} finalFocus={finalFocus}>
+                <ActionItems {...payload} opensDialog={opensDialog} />
               </Menu.Popup>
             </Menu.Positioner>
           </Menu.Portal>

@@ -77,18 +77,19 @@ export function ResetCredits({
                   </li>
                 ))}
               </ul>
+              {/* Inside the list: a press in the confirmation is no press outside the list. */}
+              <ConfirmReset
+                open={selected !== null}
+                busy={busy}
+                account={accountLabel(connection)}
+                remaining={credits.length - 1}
+                onCancel={() => setSelected(null)}
+                onConfirm={confirm}
+              />
             </Popover.Popup>
           </Popover.Positioner>
         </Popover.Portal>
       </Popover.Root>
-      <ConfirmReset
-        open={selected !== null}
-        busy={busy}
-        account={accountLabel(connection)}
-        remaining={credits.length - 1}
-        onCancel={() => setSelected(null)}
-        onConfirm={confirm}
-      />
     </>
   );
 }
