@@ -18,7 +18,12 @@ Result<std::string> download_package(const Settings& settings, const Update& upd
     std::string package;
     bool started = false;
     bool too_large = false;
-    const net::LengthSink on_length = [&](std::optional<std::uint64_t> given) { length = given; };
+    // A package announced too large is refused before its body.
+    const net::LengthSink on_length = [&](std::optional<std::uint64_t> given) {
+        length = given;
+        too_large = given && *given > max_package_bytes;
+        return !too_large;
+    };
     const net::ChunkSink on_chunk = [&](std::string_view chunk) {
         if (chunk.empty()) return true;
         if (chunk.size() > max_package_bytes - package.size()) {
