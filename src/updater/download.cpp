@@ -2,10 +2,20 @@
 
 #include "net/reason_phrase.hpp"
 #include "updater/minisign.hpp"
+#include "updater/program_format.hpp"
 
 #include <fmt/format.h>
 
 namespace updater {
+
+namespace {
+
+// What a release's trusted comment says; signed with `minisign -t`.
+std::string release_comment(const Update& update) {
+    return fmt::format("pelso-quota {} {}", update.version, model::to_text(update.channel));
+}
+
+}  // namespace
 
 Result<std::string> download_package(const Settings& settings, const Update& update, const EventSink& events) {
     auto client = update_client();
@@ -52,7 +62,15 @@ Result<std::string> download_package(const Settings& settings, const Update& upd
 Result<void> verify_package(const Settings& settings, const Update& update, std::string_view package) {
     auto key = read_public_key(settings.public_key);
     if (!key) return fail(key.error());
-    return verify(package, update.signature, *key);
+    auto comment = verify(package, update.signature, *key);
+    if (!comment) return fail(comment.error());
+    // The feed's version is not signed, the comment is: an old release that
+    // a host offers as a new one is refused here.
+    if (*comment != release_comment(update))
+        return fail("The update package is signed for another release than the feed offers.");
+    // Refused now, not at install: a package reported ready must be installable.
+    if (!is_program_for_this_system(package)) return fail("The update package is not a program for this system.");
+    return {};
 }
 
 }  // namespace updater

@@ -1,14 +1,13 @@
 #include "updater/install.hpp"
 
 #include "support/file_descriptor.hpp"
+#include "updater/program_format.hpp"
 
-#include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -22,25 +21,6 @@ constexpr const char* not_installed = "The update could not be installed: ";
 
 std::unexpected<std::string> os_failure(int error) {
     return fail(not_installed + std::system_category().message(error) + ".");
-}
-
-constexpr unsigned char own_class = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-constexpr unsigned char own_data = std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
-
-constexpr std::uint16_t own_machine() {
-#if defined(__x86_64__)
-    return EM_X86_64;
-#elif defined(__aarch64__)
-    return EM_AARCH64;
-#elif defined(__i386__)
-    return EM_386;
-#elif defined(__arm__)
-    return EM_ARM;
-#elif defined(__riscv)
-    return EM_RISCV;
-#else
-    return EM_NONE;
-#endif
 }
 
 // The file holds exactly these bytes: what reached the disk is what was verified.
@@ -74,17 +54,6 @@ Result<void> fill(const support::FileDescriptor& file, std::string_view package,
 }
 
 }  // namespace
-
-bool is_program_for_this_system(std::string_view bytes) {
-    // Both header forms start alike up to e_machine, which is all that is read.
-    if (bytes.size() < sizeof(Elf32_Ehdr)) return false;
-    const auto* ident = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (std::memcmp(ident, ELFMAG, SELFMAG) != 0 || ident[EI_CLASS] != own_class || ident[EI_DATA] != own_data)
-        return false;
-    Elf32_Ehdr head{};
-    std::memcpy(&head, bytes.data(), sizeof(head));
-    return (head.e_type == ET_EXEC || head.e_type == ET_DYN) && head.e_machine == own_machine();
-}
 
 Result<void> install_executable(std::string_view package, const std::filesystem::path& executable) {
     if (!is_program_for_this_system(package))

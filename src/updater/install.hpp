@@ -7,9 +7,6 @@
 
 namespace updater {
 
-// Whether the bytes are an ELF program for the machine this build runs on.
-bool is_program_for_this_system(std::string_view bytes);
-
 // Puts the package in place of `executable` in one step: it is written to a
 // new file beside it (same folder, same permissions), read back and compared,
 // and only then renamed over it. On any failure the old file is untouched and

@@ -153,23 +153,47 @@ TEST_F(UpdateCommands, APackageThatFailsVerificationIsNeverKeptOrInstalled) {
     updater_test::SigningKey stranger(dir / "stranger");
     std::string changed = package;
     changed[100] = static_cast<char>(changed[100] ^ 1);
+    const std::string script = "#!/bin/sh\nexit 0\n";
+    const std::string older = program("0.11.0");
+    const std::string refused_release = "The update package is signed for another release than the feed offers.";
     struct Case {
         const char* name;
+        std::string package;
         std::string signature;
         std::string error;
     };
     for (const auto& c : std::vector<Case>{
-             {"one byte changed", key.sign(changed), "The update package does not match its signature."},
-             {"signed by another key", stranger.sign(package),
-              "The update is signed with another key than this build trusts."}}) {
-        host.offer_signed("0.13.0", package, c.signature);
+             {"one byte changed", package, host.release_signature(changed, "0.13.0"),
+              "The update package does not match its signature."},
+             {"signed by another key", package, stranger.sign(package, false, "pelso-quota 0.13.0 stable"),
+              "The update is signed with another key than this build trusts."},
+             // An old release and its genuine signature, offered under a newer version.
+             {"an older release replayed as newer", older, host.release_signature(older, "0.11.0"), refused_release},
+             {"the nightly build on the stable feed", package, host.release_signature(package, "0.13.0", "nightly"),
+              refused_release},
+             {"a comment that names no release", package, key.sign(package), refused_release},
+             {"more than the release in the comment", package, key.sign(package, false, "pelso-quota 0.13.0 stable x"),
+              refused_release},
+             {"signed, but not a program for this machine", script, host.release_signature(script, "0.13.0"),
+              "The update package is not a program for this system."}}) {
+        host.offer_signed("0.13.0", c.package, c.signature);
         ASSERT_TRUE(fixture.call("fetch_update")) << c.name;
         EXPECT_EQ(error_of(fixture.call("download_update", on_event)), c.error) << c.name;
         // Reported as finished, then refused: the bytes are gone, the update stays for another try.
         EXPECT_EQ(progress().back(), json::Ordered({{"event", "Finished"}})) << c.name;
         EXPECT_EQ(error_of(fixture.call("install_update")), "There is no downloaded update to install.") << c.name;
-        EXPECT_EQ(read_file(executable), read_file("/bin/true")) << c.name;
+        EXPECT_TRUE(read_file(executable) == read_file("/bin/true")) << c.name << ": the running version stays";
     }
+}
+
+TEST_F(UpdateCommands, ANightlyPackageIsVerifiedAgainstTheNightlyChannel) {
+    ASSERT_TRUE(fixture.call("set_update_channel", {{"channel", "nightly"}}));
+    host.offer_signed("0.13.0-nightly.4", package, host.release_signature(package, "0.13.0-nightly.4", "nightly"));
+    ASSERT_TRUE(fixture.call("fetch_update"));
+    const auto downloaded = fixture.call("download_update", on_event);
+    ASSERT_TRUE(downloaded) << downloaded.error();
+    ASSERT_TRUE(fixture.call("install_update"));
+    EXPECT_EQ(read_file(executable), package);
 }
 
 TEST_F(UpdateCommands, AFailedDownloadKeepsTheUpdateForAnotherTry) {
