@@ -8,6 +8,7 @@
 #include "shell/tray.hpp"
 #include "shell/windows.hpp"
 #include "telemetry/panic_hook.hpp"
+#include "updater/install.hpp"
 #include "updater/pending_update.hpp"
 #include "updater/settings.hpp"
 
@@ -87,10 +88,13 @@ Result<void> run_setup(desktop::App& app, const SetupOptions& options) {
                                             std::make_shared<runtime::Mutex>(), runtime});
     core->login_waits = options.login_waits;
     app.manage(core);
-    app.manage(std::make_shared<updater::Settings>(
-        updater::Settings{options.endpoints.updates, options.update_public_key, options.version,
-                          options.update_executable.value_or(desktop::running_executable()), "linux",
-                          updater::build_arch()}));
+    const auto executable = options.update_executable.value_or(desktop::running_executable());
+    // What a killed install left beside the program; no install runs before
+    // the first command. A file that cannot go is tried again at the next start.
+    (void)updater::remove_unfinished_installs(executable);
+    app.manage(std::make_shared<updater::Settings>(updater::Settings{
+        options.endpoints.updates, options.update_public_key, options.version, executable, "linux",
+        updater::build_arch()}));
     app.manage(std::make_shared<updater::PendingUpdate>());
 
     if (options.build_shell) {

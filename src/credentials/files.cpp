@@ -2,6 +2,7 @@
 
 #include "credentials/file_form.hpp"
 #include "credentials/private_file.hpp"
+#include "support/remove_files.hpp"
 
 #include <unistd.h>
 
@@ -64,25 +65,11 @@ Result<void> remove(const std::filesystem::path& base, std::string_view connecti
 }
 
 Result<void> remove_unfinished_saves(const std::filesystem::path& base) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::directory_iterator entry(base / folder_name, error);
-    if (error == std::errc::no_such_file_or_directory) return {};
-    if (error) return fail(error.message());
-
-    Result<void> outcome;
-    for (; entry != fs::directory_iterator(); entry.increment(error)) {
-        const std::string name = entry->path().filename().native();
+    return support::remove_files_named(base / folder_name, [](std::string_view name) {
         const auto target = temporary_target(name);
         // A save's target is "<id>.json" with a non-empty id.
-        if (!target || !target->ends_with(file_extension) || target->size() == file_extension.size()) continue;
-        std::error_code status_error;
-        // A link is never followed: only what a save itself created goes.
-        if (entry->symlink_status(status_error).type() != fs::file_type::regular) continue;
-        if (::unlink(entry->path().c_str()) != 0 && outcome) outcome = fail(std::system_category().message(errno));
-    }
-    if (error && outcome) return fail(error.message());
-    return outcome;
+        return target && target->ends_with(file_extension) && target->size() > file_extension.size();
+    });
 }
 
 }  // namespace credentials

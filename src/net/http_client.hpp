@@ -80,8 +80,9 @@ struct ClientOptions {
 // Called for each piece of a streamed body; returning false stops the transfer.
 using ChunkSink = std::function<bool(std::string_view chunk)>;
 // Receives the Content-Length of a streamed body (none when the header is
-// missing or not a plain decimal number).
-using LengthSink = std::function<void(std::optional<std::uint64_t> length)>;
+// missing or not a plain decimal number); returning false stops the transfer
+// before any of the body is read.
+using LengthSink = std::function<bool(std::optional<std::uint64_t> length)>;
 
 // A shared HTTPS client: copies refer to the same settings. Safe to use from
 // many threads at once; blocking, meant for task threads.

@@ -56,10 +56,7 @@ bool ResponseReader::end_head() {
     head_complete_ = true;
     ++heads_completed_;
     const auto length = content_length(headers_);
-    if (streaming()) {
-        if (*settings_.expected_length) (*settings_.expected_length)(length);
-        return true;
-    }
+    if (streaming()) return !*settings_.expected_length || (*settings_.expected_length)(length);
     // A body announced too large is refused unread. Redirect bodies are left
     // to the body limit: curl may follow them and drop the body anyway.
     if (settings_.expects_body && status_ / 100 != 3 && length && *length > settings_.max_body_bytes) {

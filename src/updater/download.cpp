@@ -2,10 +2,20 @@
 
 #include "net/reason_phrase.hpp"
 #include "updater/minisign.hpp"
+#include "updater/program_format.hpp"
 
 #include <fmt/format.h>
 
 namespace updater {
+
+namespace {
+
+// What a release's trusted comment says; signed with `minisign -t`.
+std::string release_comment(const Update& update) {
+    return fmt::format("pelso-quota {} {}", update.version, model::to_text(update.channel));
+}
+
+}  // namespace
 
 Result<std::string> download_package(const Settings& settings, const Update& update, const EventSink& events) {
     auto client = update_client();
@@ -18,7 +28,12 @@ Result<std::string> download_package(const Settings& settings, const Update& upd
     std::string package;
     bool started = false;
     bool too_large = false;
-    const net::LengthSink on_length = [&](std::optional<std::uint64_t> given) { length = given; };
+    // A package announced too large is refused before its body.
+    const net::LengthSink on_length = [&](std::optional<std::uint64_t> given) {
+        length = given;
+        too_large = given && *given > max_package_bytes;
+        return !too_large;
+    };
     const net::ChunkSink on_chunk = [&](std::string_view chunk) {
         if (chunk.empty()) return true;
         if (chunk.size() > max_package_bytes - package.size()) {
@@ -47,7 +62,15 @@ Result<std::string> download_package(const Settings& settings, const Update& upd
 Result<void> verify_package(const Settings& settings, const Update& update, std::string_view package) {
     auto key = read_public_key(settings.public_key);
     if (!key) return fail(key.error());
-    return verify(package, update.signature, *key);
+    auto comment = verify(package, update.signature, *key);
+    if (!comment) return fail(comment.error());
+    // The feed's version is not signed, the comment is: an old release that
+    // a host offers as a new one is refused here.
+    if (*comment != release_comment(update))
+        return fail("The update package is signed for another release than the feed offers.");
+    // Refused now, not at install: a package reported ready must be installable.
+    if (!is_program_for_this_system(package)) return fail("The update package is not a program for this system.");
+    return {};
 }
 
 }  // namespace updater

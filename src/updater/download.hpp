@@ -22,7 +22,10 @@ using EventSink = std::function<void(const DownloadEvent&)>;
 // Not Found`" (the code and its reason).
 Result<std::string> download_package(const Settings& settings, const Update& update, const EventSink& events);
 
-// The package against the update's signature and the build's key.
+// The package against the update's signature and the build's key; then the
+// signature's trusted comment must name this release ("pelso-quota <version>
+// <channel>", the version as the feed gives it), and the package must
+// be a program for this machine.
 Result<void> verify_package(const Settings& settings, const Update& update, std::string_view package);
 
 }  // namespace updater

@@ -104,7 +104,7 @@ Result<std::optional<Update>> check_for_update(const Settings& settings, model::
         return fail("The update feed named a download address that is not https.");
     if (*parse_version(manifest->version) <= *current) return std::optional<Update>{};
     return std::optional<Update>{
-        Update{manifest->version, settings.current_version, manifest->notes, manifest->url, manifest->signature}};
+        Update{manifest->version, settings.current_version, manifest->notes, manifest->url, manifest->signature, channel}};
 }
 
 }  // namespace updater

@@ -1,14 +1,15 @@
 #include "updater/install.hpp"
 
 #include "support/file_descriptor.hpp"
+#include "support/remove_files.hpp"
+#include "updater/program_format.hpp"
 
-#include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -22,25 +23,6 @@ constexpr const char* not_installed = "The update could not be installed: ";
 
 std::unexpected<std::string> os_failure(int error) {
     return fail(not_installed + std::system_category().message(error) + ".");
-}
-
-constexpr unsigned char own_class = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-constexpr unsigned char own_data = std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
-
-constexpr std::uint16_t own_machine() {
-#if defined(__x86_64__)
-    return EM_X86_64;
-#elif defined(__aarch64__)
-    return EM_AARCH64;
-#elif defined(__i386__)
-    return EM_386;
-#elif defined(__arm__)
-    return EM_ARM;
-#elif defined(__riscv)
-    return EM_RISCV;
-#else
-    return EM_NONE;
-#endif
 }
 
 // The file holds exactly these bytes: what reached the disk is what was verified.
@@ -73,29 +55,44 @@ Result<void> fill(const support::FileDescriptor& file, std::string_view package,
     return {};
 }
 
+// The file an install replaces: the one a link names, else the path itself.
+std::expected<std::filesystem::path, std::error_code> replaced_file(const std::filesystem::path& executable) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(executable, error)) return executable;
+    auto target = std::filesystem::canonical(executable, error);
+    if (error) return std::unexpected(error);
+    return target;
+}
+
+// The new file is ".<name>.update-" and six letters or digits (mkostemp's XXXXXX).
+std::string temporary_prefix(const std::filesystem::path& target) {
+    return "." + target.filename().string() + ".update-";
+}
+
+bool is_ascii_letter_or_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 }  // namespace
 
-bool is_program_for_this_system(std::string_view bytes) {
-    // Both header forms start alike up to e_machine, which is all that is read.
-    if (bytes.size() < sizeof(Elf32_Ehdr)) return false;
-    const auto* ident = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (std::memcmp(ident, ELFMAG, SELFMAG) != 0 || ident[EI_CLASS] != own_class || ident[EI_DATA] != own_data)
-        return false;
-    Elf32_Ehdr head{};
-    std::memcpy(&head, bytes.data(), sizeof(head));
-    return (head.e_type == ET_EXEC || head.e_type == ET_DYN) && head.e_machine == own_machine();
+Result<void> remove_unfinished_installs(const std::filesystem::path& executable) {
+    auto target = replaced_file(executable);
+    if (!target) return fail(std::system_category().message(target.error().value()));
+    const std::string prefix = temporary_prefix(*target);
+    return support::remove_files_named(target->parent_path(), [&](std::string_view name) {
+        if (!name.starts_with(prefix)) return false;
+        name.remove_prefix(prefix.size());
+        return name.size() == 6 && std::ranges::all_of(name, is_ascii_letter_or_digit);
+    });
 }
 
 Result<void> install_executable(std::string_view package, const std::filesystem::path& executable) {
     if (!is_program_for_this_system(package))
         return fail(std::string(not_installed) + "the package is not a program for this system.");
 
-    std::error_code error;
-    std::filesystem::path target = executable;
-    if (std::filesystem::is_symlink(target, error)) {
-        target = std::filesystem::canonical(executable, error);
-        if (error) return os_failure(error.value());
-    }
+    auto replaced = replaced_file(executable);
+    if (!replaced) return os_failure(replaced.error().value());
+    const std::filesystem::path& target = *replaced;
     mode_t mode = 0755;
     if (struct stat info {}; ::stat(target.c_str(), &info) == 0) {
         if (!S_ISREG(info.st_mode)) return fail(std::string(not_installed) + target.string() + " is not a file.");
@@ -104,7 +101,7 @@ Result<void> install_executable(std::string_view package, const std::filesystem:
         return os_failure(errno);
     }
 
-    std::string name = (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();
+    std::string name = (target.parent_path() / (temporary_prefix(target) + "XXXXXX")).string();
     support::FileDescriptor file{::mkostemp(name.data(), O_CLOEXEC)};
     if (file.get() < 0) return os_failure(errno);
     const std::filesystem::path temporary(name);

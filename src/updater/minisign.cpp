@@ -82,7 +82,7 @@ Result<PublicKey> read_public_key(std::string_view setting) {
     return key;
 }
 
-Result<void> verify(std::string_view message, std::string_view signature_file, const PublicKey& key) {
+Result<std::string> verify(std::string_view message, std::string_view signature_file, const PublicKey& key) {
     if (!sodium_ready()) return fail("The signature library could not start.");
     const auto lines = lines_of(signature_file);
     // Signature line: the kind ("Ed" legacy, "ED" pre-hashed), the key id, the signature.
@@ -109,11 +109,12 @@ Result<void> verify(std::string_view message, std::string_view signature_file, c
     if (!valid) return fail("The update package does not match its signature.");
 
     // The trusted comment is signed together with the signature it follows.
+    const std::string_view comment = lines[2].substr(trusted_prefix.size());
     std::string signed_comment(reinterpret_cast<const char*>(signature), crypto_sign_BYTES);
-    signed_comment += lines[2].substr(trusted_prefix.size());
+    signed_comment += comment;
     if (!verify_detached(global.data(), signed_comment, key))
         return fail("The trusted comment of the update signature does not match its signature.");
-    return {};
+    return std::string(comment);
 }
 
 }  // namespace updater

@@ -22,8 +22,9 @@ Result<PublicKey> read_public_key(std::string_view setting);
 // Checks `message` against a minisign signature file: the signature must be
 // by `key` (same key id), of the legacy kind (over the bytes) or the
 // pre-hashed kind (over their BLAKE2b-512 digest), and its trusted comment
-// must carry a valid signature too.
-Result<void> verify(std::string_view message, std::string_view signature_file, const PublicKey& key);
+// must carry a valid signature too. Gives that comment, which is trusted
+// only once all this holds.
+Result<std::string> verify(std::string_view message, std::string_view signature_file, const PublicKey& key);
 
 // Standard base64 (with padding) decoded strictly; none for anything else.
 Result<std::string> decode_base64(std::string_view text);

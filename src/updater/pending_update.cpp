@@ -4,19 +4,21 @@
 
 namespace updater {
 
-void PendingUpdate::replace(Pending pending) {
+PendingUpdate::Mark PendingUpdate::mark() {
     std::lock_guard lock(mutex_);
+    return clears_;
+}
+
+bool PendingUpdate::replace_since(Mark since, Pending pending) {
+    std::lock_guard lock(mutex_);
+    if (since != clears_) return false;
     pending_ = std::move(pending);
+    return true;
 }
 
 PendingUpdate::Taken PendingUpdate::take_update() {
     std::lock_guard lock(mutex_);
     return Taken{std::exchange(pending_.update, std::nullopt), clears_};
-}
-
-void PendingUpdate::put_back(const Taken& taken, Pending pending) {
-    std::lock_guard lock(mutex_);
-    if (taken.clears == clears_) pending_ = std::move(pending);
 }
 
 Pending PendingUpdate::take() {

@@ -19,19 +19,23 @@ struct Pending {
 // it, never across a request or the installation.
 class PendingUpdate {
 public:
-    // Marks when an update was taken out, so that putting it back can tell
-    // whether a clear came in between.
+    // How many clears had come when a command began, so that what it stores
+    // at its end can tell whether the channel changed in between.
+    using Mark = unsigned long;
+
+    // Marks when an update was taken out.
     struct Taken {
         std::optional<Update> update;
-        unsigned long clears = 0;
+        Mark mark = 0;
     };
 
-    void replace(Pending pending);
+    Mark mark();
+    // Replaces what is pending, unless a clear came since `since`: a channel
+    // change during a check or a download must not get the old channel's
+    // update or package back. False when it was dropped.
+    bool replace_since(Mark since, Pending pending);
     // Takes the update out, leaving the package where it is.
     Taken take_update();
-    // Puts back what `taken` held, unless a clear came since: a channel
-    // change during a download must not get the old channel's package back.
-    void put_back(const Taken& taken, Pending pending);
     // Takes both parts out, leaving nothing.
     Pending take();
     void clear();
@@ -39,7 +43,7 @@ public:
 private:
     std::mutex mutex_;
     Pending pending_;
-    unsigned long clears_ = 0;
+    Mark clears_ = 0;
 };
 
 }  // namespace updater

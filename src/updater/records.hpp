@@ -1,6 +1,7 @@
 #pragma once
 
 #include "json/json.hpp"
+#include "model/records.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@ struct Update {
     std::optional<std::string> notes;
     std::string download_url;  // normalised
     std::string signature;     // the minisign signature file of the package
+    model::UpdateChannel channel = model::UpdateChannel::Stable;  // whose feed offered it
 };
 
 // What fetch_update answers: {"version", "currentVersion", "body"}, the

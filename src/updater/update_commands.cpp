@@ -10,11 +10,13 @@ namespace updater {
 
 Result<std::optional<Update>> fetch_update(const db::Database& database, const Settings& settings,
                                            PendingUpdate& pending) {
+    // Marked before the channel is read: a change after this point drops the answer.
+    const auto since = pending.mark();
     auto stored = database.settings();
     if (!stored) return fail(stored.error());
     auto found = check_for_update(settings, stored->update_channel);
     if (!found) return fail(found.error());
-    pending.replace(Pending{*found, std::nullopt});
+    if (!pending.replace_since(since, Pending{*found, std::nullopt})) return std::optional<Update>{};
     return found;
 }
 
@@ -23,11 +25,11 @@ Result<void> download_update(const Settings& settings, PendingUpdate& pending, c
     if (!taken.update) return fail("There is no update to download.");
     const Update& update = *taken.update;
     auto package = download_package(settings, update, events);
-    // A package that fails its signature is neither kept nor installed.
+    // A package that fails its checks is neither kept nor installed.
     Result<void> outcome = package ? verify_package(settings, update, *package) : fail(package.error());
     std::optional<std::string> verified;
     if (outcome) verified = std::move(*package);
-    pending.put_back(taken, Pending{update, std::move(verified)});
+    (void)pending.replace_since(taken.mark, Pending{update, std::move(verified)});
     return outcome;
 }
 

@@ -16,11 +16,14 @@ namespace updater {
 
 // Checks the stored channel's feed. An answer replaces what is pending (a
 // downloaded package is dropped either way); a failure leaves it as it was.
+// An answer that comes after a channel change is dropped and reads as none:
+// it is the old channel's.
 Result<std::optional<Update>> fetch_update(const db::Database& database, const Settings& settings,
                                            PendingUpdate& pending);
 
 // Downloads and verifies the pending update, reporting progress to `events`.
-// The update goes back when it ends, with its package only when verified.
+// The update goes back when it ends (unless the channel changed meanwhile),
+// with its package only when verified.
 Result<void> download_update(const Settings& settings, PendingUpdate& pending, const EventSink& events);
 
 // Installs the verified package over the running executable; nothing stays

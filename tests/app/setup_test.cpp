@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 using app_test::AppFixture;
 namespace fs = std::filesystem;
@@ -24,4 +26,53 @@ TEST(Setup, RemovesTheTemporaryFilesOfKilledSavesAndKeepsTheRest) {
     auto loaded = credentials::load(fixture.core->data_dir, "c1");
     ASSERT_TRUE(loaded) << loaded.error();
     EXPECT_EQ(loaded->access_token.reveal(), "t");
+}
+
+TEST(Setup, RemovesTheTemporaryFileOfAKilledInstallAndNothingElse) {
+    testing_support::TempDir dir;
+    const fs::path folder = dir / "bin";
+    fs::create_directories(folder);
+    const fs::path executable = folder / "pelso-quota";
+    std::ofstream(executable) << "program";
+    // The running program as a link to the installed file: installs write beside the file.
+    const fs::path link = dir / "pelso-quota-link";
+    fs::create_symlink(executable, link);
+
+    struct Entry {
+        std::string name;
+        enum Kind { File, Link, Folder } kind;
+        bool removed;
+    };
+    const std::vector<Entry> entries{
+        {".pelso-quota.update-a1B2c3", Entry::File, true},
+        {".pelso-quota.update-ZZZZZZ", Entry::File, true},
+        {".pelso-quota.update-a1B2c", Entry::File, false},
+        {".pelso-quota.update-a1B2c3d", Entry::File, false},
+        {".pelso-quota.update-a1B2c-", Entry::File, false},
+        {".pelso-quota.update-a1B2.3", Entry::File, false},
+        {"pelso-quota.update-a1B2c3", Entry::File, false},
+        {".other.update-a1B2c3", Entry::File, false},
+        {".pelso-quota.update-L1nk00", Entry::Link, false},
+        {".pelso-quota.update-D1r000", Entry::Folder, false},
+    };
+    const fs::path outside = dir / "kept.txt";
+    std::ofstream(outside) << "kept";
+    for (const auto& e : entries) {
+        const fs::path path = folder / e.name;
+        if (e.kind == Entry::File) std::ofstream(path) << "half a program";
+        if (e.kind == Entry::Link) fs::create_symlink(outside, path);
+        if (e.kind == Entry::Folder) {
+            fs::create_directories(path);
+            std::ofstream(path / "inside") << "kept";
+        }
+    }
+
+    auto options = AppFixture::quiet_options();
+    options.update_executable = link;
+    AppFixture fixture(options);
+    for (const auto& e : entries)
+        EXPECT_EQ(!fs::exists(fs::symlink_status(folder / e.name)), e.removed) << e.name;
+    EXPECT_TRUE(fs::exists(executable));
+    EXPECT_TRUE(fs::exists(outside)) << "a link's target stays";
+    EXPECT_TRUE(fs::exists(folder / ".pelso-quota.update-D1r000" / "inside"));
 }

@@ -44,35 +44,41 @@ protected:
         return options;
     }
 
-    // A download whose package is held back until `finish`, started and
-    // seen at the host.
-    struct HeldDownload {
+    // A command whose request to `path` is held back until `finish`, started
+    // and seen at the host; the host then gives `answer`.
+    struct HeldCall {
         std::promise<void> release;
         std::future<Result<json::Ordered>> answer;
 
         Result<json::Ordered> finish() {
             release.set_value();
             if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
-                return fail("the download did not end");
+                return fail("the command did not end");
             return answer.get();
         }
     };
 
-    HeldDownload start_held_download() {
-        HeldDownload held;
+    HeldCall start_held(const std::string& command, const json::Value& args, const std::string& path,
+                        FakeResponse response) {
+        HeldCall held;
         auto released = held.release.get_future().share();
-        host.server.on("GET", "/packages/0.13.0", [this, released](const testing_support::SeenRequest&) {
+        const auto before = host.server.count(path);
+        host.server.on("GET", path, [released, response](const testing_support::SeenRequest&) {
             released.wait();
-            return FakeResponse{.status = 200, .body = package};
+            return response;
         });
         auto answer = std::make_shared<std::promise<Result<json::Ordered>>>();
         held.answer = answer->get_future();
-        app::dispatch(fixture.desktop(), "download_update", on_event,
+        app::dispatch(fixture.desktop(), command, args,
                       [answer](Result<json::Ordered> result) { answer->set_value(std::move(result)); });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (host.server.count("/packages/0.13.0") == 0 && std::chrono::steady_clock::now() < deadline)
+        while (host.server.count(path) == before && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return held;
+    }
+
+    HeldCall start_held_download() {
+        return start_held("download_update", on_event, "/packages/0.13.0", FakeResponse{.status = 200, .body = package});
     }
 
     // The messages of the download's channel, in the order the page got them.
@@ -147,23 +153,47 @@ TEST_F(UpdateCommands, APackageThatFailsVerificationIsNeverKeptOrInstalled) {
     updater_test::SigningKey stranger(dir / "stranger");
     std::string changed = package;
     changed[100] = static_cast<char>(changed[100] ^ 1);
+    const std::string script = "#!/bin/sh\nexit 0\n";
+    const std::string older = program("0.11.0");
+    const std::string refused_release = "The update package is signed for another release than the feed offers.";
     struct Case {
         const char* name;
+        std::string package;
         std::string signature;
         std::string error;
     };
     for (const auto& c : std::vector<Case>{
-             {"one byte changed", key.sign(changed), "The update package does not match its signature."},
-             {"signed by another key", stranger.sign(package),
-              "The update is signed with another key than this build trusts."}}) {
-        host.offer_signed("0.13.0", package, c.signature);
+             {"one byte changed", package, host.release_signature(changed, "0.13.0"),
+              "The update package does not match its signature."},
+             {"signed by another key", package, stranger.sign(package, false, "pelso-quota 0.13.0 stable"),
+              "The update is signed with another key than this build trusts."},
+             // An old release and its genuine signature, offered under a newer version.
+             {"an older release replayed as newer", older, host.release_signature(older, "0.11.0"), refused_release},
+             {"the nightly build on the stable feed", package, host.release_signature(package, "0.13.0", "nightly"),
+              refused_release},
+             {"a comment that names no release", package, key.sign(package), refused_release},
+             {"more than the release in the comment", package, key.sign(package, false, "pelso-quota 0.13.0 stable x"),
+              refused_release},
+             {"signed, but not a program for this machine", script, host.release_signature(script, "0.13.0"),
+              "The update package is not a program for this system."}}) {
+        host.offer_signed("0.13.0", c.package, c.signature);
         ASSERT_TRUE(fixture.call("fetch_update")) << c.name;
         EXPECT_EQ(error_of(fixture.call("download_update", on_event)), c.error) << c.name;
         // Reported as finished, then refused: the bytes are gone, the update stays for another try.
         EXPECT_EQ(progress().back(), json::Ordered({{"event", "Finished"}})) << c.name;
         EXPECT_EQ(error_of(fixture.call("install_update")), "There is no downloaded update to install.") << c.name;
-        EXPECT_EQ(read_file(executable), read_file("/bin/true")) << c.name;
+        EXPECT_TRUE(read_file(executable) == read_file("/bin/true")) << c.name << ": the running version stays";
     }
+}
+
+TEST_F(UpdateCommands, ANightlyPackageIsVerifiedAgainstTheNightlyChannel) {
+    ASSERT_TRUE(fixture.call("set_update_channel", {{"channel", "nightly"}}));
+    host.offer_signed("0.13.0-nightly.4", package, host.release_signature(package, "0.13.0-nightly.4", "nightly"));
+    ASSERT_TRUE(fixture.call("fetch_update"));
+    const auto downloaded = fixture.call("download_update", on_event);
+    ASSERT_TRUE(downloaded) << downloaded.error();
+    ASSERT_TRUE(fixture.call("install_update"));
+    EXPECT_EQ(read_file(executable), package);
 }
 
 TEST_F(UpdateCommands, AFailedDownloadKeepsTheUpdateForAnotherTry) {
@@ -204,6 +234,21 @@ TEST_F(UpdateCommands, AChannelChangeDuringADownloadKeepsTheOldChannelsPackageOu
     ASSERT_TRUE(done) << done.error();
     EXPECT_EQ(error_of(fixture.call("install_update")), "There is no downloaded update to install.");
     EXPECT_NE(read_file(executable), package);
+}
+
+TEST_F(UpdateCommands, AChannelChangeDuringACheckKeepsTheOldChannelsUpdateOut) {
+    host.offer("0.13.0", package);
+    const auto manifest = host.manifest("0.13.0", host.release_signature(package, "0.13.0"), "Fixes");
+    auto check =
+        start_held("fetch_update", json::Value::object(), updater_test::stable_feed, FakeResponse{.status = 200, .body = manifest});
+
+    ASSERT_TRUE(fixture.call("set_update_channel", {{"channel", "nightly"}}));
+    const auto found = check.finish();
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_EQ(*found, nullptr) << "the stable feed's answer came after the change";
+    EXPECT_EQ(error_of(fixture.call("download_update", on_event)), "There is no update to download.");
+    EXPECT_EQ(error_of(fixture.call("install_update")), "There is no downloaded update to install.");
+    EXPECT_EQ(host.server.count("/packages/0.13.0"), 0u);
 }
 
 TEST_F(UpdateCommands, EachStepNeedsTheOneBefore) {

@@ -35,7 +35,13 @@ public:
     // The feed at `path` offers `version` of `package`, served at /packages/<version>.
     void offer(const std::string& version, const std::string& package, std::optional<std::string> notes = "Fixes",
                const std::string& path = stable_feed) {
-        offer_signed(version, package, key.sign(package), std::move(notes), path);
+        offer_signed(version, package, release_signature(package, version), std::move(notes), path);
+    }
+
+    // The signature a release gets: its trusted comment names the version and the channel.
+    std::string release_signature(const std::string& package, const std::string& version,
+                                  const std::string& channel = "stable") const {
+        return key.sign(package, false, "pelso-quota " + version + " " + channel);
     }
 
     void offer_signed(const std::string& version, const std::string& package, const std::string& signature,

@@ -302,6 +302,7 @@ TEST_F(HttpClientTest, StreamsSuccessfulBodiesToTheSink) {
     };
     const net::LengthSink length = [&](std::optional<std::uint64_t> n) {
         events.push_back(n ? std::to_string(*n) : "none");
+        return true;
     };
 
     auto file = client.stream(net::Request::get(url("/file")), sink, length);
@@ -331,6 +332,13 @@ TEST_F(HttpClientTest, StreamsSuccessfulBodiesToTheSink) {
     ASSERT_TRUE(stopped) << stopped.error();
     EXPECT_EQ(stopped->status, 200);
     EXPECT_FALSE(stopped->body_complete);
+
+    events.clear();
+    auto refused = client.stream(net::Request::get(url("/file")), sink, [](std::optional<std::uint64_t>) { return false; });
+    ASSERT_TRUE(refused) << refused.error();
+    EXPECT_EQ(refused->status, 200);
+    EXPECT_FALSE(refused->body_complete);
+    EXPECT_TRUE(events.empty()) << "no chunk after a refused length";
 }
 
 // Restores the proxy variables of the environment when the test ends.

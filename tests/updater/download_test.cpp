@@ -19,7 +19,7 @@ protected:
 
     updater::Update update(const std::string& path = "/packages/0.13.0") const {
         return updater::Update{"0.13.0", "0.12.0", std::nullopt, host.server.base_url() + path,
-                               host.key.sign(package)};
+                               host.release_signature(package, "0.13.0")};
     }
 
     Result<std::string> download(const updater::Update& of) {
@@ -92,6 +92,30 @@ TEST_F(Download, FailsWithoutFinishedOnABadStatusOrABrokenBody) {
     }
     host.server.on("GET", "/packages/teapot", FakeResponse{.status = 599});
     EXPECT_EQ(download(update("/packages/teapot")).error(), "Download request failed with status: `599`");
+}
+
+TEST_F(Download, RefusesAnAnnouncedLengthOverTheLimitBeforeTheBody) {
+    struct Case {
+        std::uint64_t announced;
+        bool hang;  // wait for a body that never comes, instead of breaking off
+        std::string error;
+    };
+    for (const auto& c : std::vector<Case>{
+             {updater::max_package_bytes, false, "The update download broke off before the package was whole."},
+             // Only a refusal at the head answers before the stall limit.
+             {updater::max_package_bytes + 1, true, "The update package is larger than 512 MiB."},
+             {std::uint64_t{1} << 40, true, "The update package is larger than 512 MiB."}}) {
+        // No body byte is ever sent.
+        host.server.on("GET", "/packages/0.13.0",
+                       FakeResponse{.status = 200,
+                                    .headers = {{"Content-Length", std::to_string(c.announced)}},
+                                    .hang = c.hang,
+                                    .truncate = true});
+        const auto bytes = download(update());
+        ASSERT_FALSE(bytes) << c.announced;
+        EXPECT_EQ(bytes.error(), c.error) << c.announced;
+        EXPECT_TRUE(events.empty()) << c.announced;
+    }
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ TEST_F(Minisign, AcceptsBothKindsOfSignatureByTheTrustedKey) {
         const auto signature = signer.sign(package, legacy);
         EXPECT_EQ(lines(signature)[1].substr(0, 2), legacy ? "RW" : "RU") << "the kind the tool wrote";
         const auto verified = updater::verify(package, signature, key);
-        EXPECT_TRUE(verified) << (legacy ? "legacy: " : "pre-hashed: ") << verified.error();
+        ASSERT_TRUE(verified) << (legacy ? "legacy: " : "pre-hashed: ") << verified.error();
+        EXPECT_EQ(*verified, "timestamp:1750000000\tfile:pelso-quota") << "the trusted comment";
     }
 }
 
