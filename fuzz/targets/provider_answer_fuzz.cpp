@@ -19,6 +19,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <set>
+#include <string_view>
 
 namespace {
 
@@ -30,7 +32,10 @@ void require_finite(const std::optional<double>& value, const char* property) {
 
 void require_drawable(const Result<model::QuotaReading>& reading) {
     if (!reading) return;
+    std::set<std::string_view> keys;
     for (const auto& window : reading->windows) {
+        // The page and the stored settings name a window by its key.
+        fuzz::require(!window.key.empty() && keys.insert(window.key).second, "window keys are unique and set");
         fuzz::require(std::isfinite(window.used_percent), "used percent is finite");
         fuzz::require(window.used_percent >= 0 && window.used_percent <= 100, "used percent within 0..100");
         if (!window.amount) continue;
