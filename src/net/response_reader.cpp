@@ -66,19 +66,24 @@ bool ResponseReader::end_head() {
     return true;
 }
 
+// Lines that are no header (no colon, a name that is not a token, a CR or
+// NUL inside) are dropped rather than kept half-read.
 void ResponseReader::add_header(std::string_view line) {
     if (line.front() == ' ' || line.front() == '\t') {  // an old-style folded continuation
         if (headers_.empty()) return;
         auto& value = headers_.back().value;
         const auto more = trim_blanks(line);
-        if (more.empty()) return;
+        if (more.empty() || !is_header_value(more)) return;
         if (!value.empty()) value.push_back(' ');
         value.append(more);
         return;
     }
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return;
-    headers_.push_back({std::string(line.substr(0, colon)), std::string(trim_blanks(line.substr(colon + 1))), false});
+    const auto name = line.substr(0, colon);
+    const auto value = trim_blanks(line.substr(colon + 1));
+    if (!is_token(name) || !is_header_value(value)) return;
+    headers_.push_back({std::string(name), std::string(value), false});
 }
 
 bool ResponseReader::body_chunk(std::string_view chunk) {

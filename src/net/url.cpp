@@ -20,8 +20,11 @@ struct TextFree {
 // One part, or nothing when the URL has none (or curl cannot give it).
 std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags = 0) {
     char* raw = nullptr;
-    if (curl_url_get(url, which, &raw, flags) != CURLUE_OK) return std::nullopt;
+    const CURLUcode code = curl_url_get(url, which, &raw, flags);
+    // Some curl versions hand over a text even when they fail (a host that
+    // has no punycode form), so it is freed either way.
     std::unique_ptr<char, TextFree> owned(raw);
+    if (code != CURLUE_OK || !raw) return std::nullopt;
     return std::string(raw);
 }
 

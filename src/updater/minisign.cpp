@@ -55,6 +55,13 @@ bool verify_detached(const unsigned char* signature, std::string_view message, c
 
 Result<std::string> decode_base64(std::string_view text) {
     if (!sodium_ready()) return fail("The signature library could not start.");
+    // libsodium's decoder reads some bytes above 0x7f as letters, so the
+    // alphabet is checked here first.
+    const auto base64_char = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+               c == '=';
+    };
+    if (!std::ranges::all_of(text, base64_char)) return fail("The text is not standard base64.");
     std::string out(text.size() / 4 * 3 + 3, '\0');
     std::size_t length = 0;
     const char* end = nullptr;

@@ -144,3 +144,17 @@ TEST_F(Minisign, ReadsOnlyTheBuildSettingsForm) {
 }
 
 }  // namespace
+
+TEST(Base64, DecodesOnlyTheStandardAlphabetWithPadding) {
+    for (const auto& [text, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"", ""}, {"AP8=", std::string("\x00\xff", 2)}, {"bWluaXNpZ24=", "minisign"}}) {
+        const auto decoded = updater::decode_base64(text);
+        ASSERT_TRUE(decoded.has_value()) << text;
+        EXPECT_EQ(*decoded, bytes) << text;
+    }
+    // Bytes above 0x7f are no base64 letters, whatever libsodium's table
+    // makes of them.
+    for (const std::string text :
+         {"AP8", "AP-_", "AP8=\n", "A P8=", "AP8gbWlua\x96\x96\x96\x96XNpZ24=", "\xc1\xc1\xc1\xc1"})
+        EXPECT_FALSE(updater::decode_base64(text).has_value()) << text;
+}
