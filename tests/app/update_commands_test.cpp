@@ -45,7 +45,7 @@ protected:
     }
 
     // A command whose request to `path` is held back until `finish`, started
-    // and seen at the host; the host then gives `answer`.
+    // and seen at the host; the host then gives `response`.
     struct HeldCall {
         std::promise<void> release;
         std::future<Result<json::Ordered>> answer;
