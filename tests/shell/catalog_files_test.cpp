@@ -48,6 +48,8 @@ const std::map<std::string, std::set<std::string>> placeholders_by_key = {
     {"Quota.Reset.InHoursMinutes", {"hours", "minutes"}},
     {"Quota.Reset.InMinutes", {"minutes"}},
     {"Quota.Reset.On", {"date"}},
+    {"Quota.Pin.ShowWindow", {"window"}},
+    {"Quota.Pin.ShownWindow", {"window"}},
     {"Quota.ResetCredits.Expires", {"date"}},
     {"AutoPing.LastRequest", {"date"}},
     {"Quota.ResetCredits.Available_one", {"count"}},
@@ -158,7 +160,7 @@ TEST_F(CatalogFiles, EnglishUsHasTheSixteenSectionsAndTheListedPlaceholders) {
     std::vector<std::string> names;
     for (const auto& [name, value] : reference_->document.items()) names.push_back(name);
     EXPECT_EQ(names, sections);
-    EXPECT_EQ(reference_->leaves.size(), 164u);
+    EXPECT_EQ(reference_->leaves.size(), 166u);
 
     for (const auto& leaf : reference_->leaves) {
         ASSERT_TRUE(leaf.value->is_string()) << leaf.key;
