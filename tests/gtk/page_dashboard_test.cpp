@@ -319,7 +319,9 @@ TEST_F(PageInTheApp, RenameTakesTheFocusHoweverItOpensAndEscapeClosesIt) {
         EXPECT_EQ(page.run("String(" + field_focused + ")"), "true") << page.run("document.activeElement?.outerHTML");
         ASSERT_TRUE(session_.x().key("Escape"));
         ASSERT_TRUE(page.shows("!" + dialog)) << page.run("document.activeElement?.outerHTML");
-        if (way.accounts_page) ASSERT_TRUE(page.press("Close"));
+        if (way.accounts_page) {
+            ASSERT_TRUE(page.press("Close"));
+        }
         ASSERT_TRUE(page.shows("document.querySelectorAll('article').length === 2")) << page.run(text_of_page);
     }
 }
