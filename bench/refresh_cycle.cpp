@@ -37,7 +37,7 @@ struct Bench {
         options.install_crash_report = false;
         options.telemetry_key.clear();
         options.endpoints.github_api = server.base_url();
-        if (auto ready = app::run_setup(desktop, options); !ready) throw std::runtime_error(ready.error());
+        if (auto ready = app::run_setup(desktop, options); !ready) throw std::runtime_error(ready.error().text);
         core = desktop.state<app::Core>();
         for (int i = 0; i < connection_count; ++i) {
             credentials::Credentials creds;

@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace app {
 
@@ -42,6 +44,13 @@ std::string setup_failure_message(std::string_view failure) {
     return "Failed to setup app: error encountered during setup hook: " + std::string(failure);
 }
 
+SetupFailureNotice setup_failure_notice(const SetupFailure& failure) {
+    SetupFailureNotice notice{std::string(build_settings::product_name) + " could not start", failure.text};
+    if (!failure.at_fault.empty())
+        notice.details += (failure.at_fault_is_folder ? "\n\nFolder: " : "\n\nFile: ") + failure.at_fault.string();
+    return notice;
+}
+
 void install_handlers(desktop::App& app) {
     // Closing the main window only hides it; the app lives on in the tray.
     // The popover is never closed either: the next click on the item shows it.
@@ -55,25 +64,32 @@ void install_handlers(desktop::App& app) {
     });
 }
 
-Result<void> run_setup(desktop::App& app, const SetupOptions& options) {
+std::expected<void, SetupFailure> run_setup(desktop::App& app, const SetupOptions& options) {
+    const auto failed = [](std::string text) { return std::unexpected(SetupFailure{std::move(text), {}, false}); };
     install_handlers(app);
     auto data_dir = app.app_data_dir();
-    if (!data_dir) return fail(data_dir.error());
+    if (!data_dir) return failed(data_dir.error());
     // Before any task can save: what a killed save left holds tokens. The app
     // runs once per user, so no other process is saving now. A file that
     // cannot go is tried again at the next start.
     (void)credentials::remove_unfinished_saves(*data_dir);
-    auto database = db::Database::open(*data_dir / database_file_name);
-    if (!database) return fail(database.error());
+    const auto database_file = *data_dir / database_file_name;
+    auto database = db::Database::open(database_file);
+    if (!database) {
+        // The folder when it could not be made, else the file itself; either is left as it is.
+        std::error_code error;
+        const bool folder = !std::filesystem::is_directory(*data_dir, error);
+        return std::unexpected(SetupFailure{database.error(), folder ? *data_dir : database_file, folder});
+    }
 
     // Like the clients the providers' own tools use, both follow redirects;
     // curl drops Authorization and Cookie when one leads to another host.
     auto provider_client = net::HttpClient::create({.total_timeout = options.provider_timeout, .max_redirects = 10});
-    if (!provider_client) return fail(provider_client.error());
+    if (!provider_client) return failed(provider_client.error());
 
     auto telemetry_client = net::HttpClient::create({.total_timeout = telemetry_timeout, .max_redirects = 10});
     if (!telemetry_client) telemetry_client = net::HttpClient::create({});
-    if (!telemetry_client) return fail(telemetry_client.error());
+    if (!telemetry_client) return failed(telemetry_client.error());
 
     const runtime::Runtime runtime;
     // The sender keeps a handle of its own; a handle is only the file's path.
@@ -100,9 +116,9 @@ Result<void> run_setup(desktop::App& app, const SetupOptions& options) {
     if (options.build_shell) {
         // The crash report is in place by now: a shell that cannot be built
         // is reported like any crash before the process ends.
-        const auto crashed = [&](const std::string& failure) -> Result<void> {
+        const auto crashed = [&](const std::string& failure) {
             if (options.install_crash_report) telemetry::report_crash(core->telemetry, setup_failure_message(failure));
-            return fail(failure);
+            return failed(failure);
         };
         if (auto built = shell::build_windows(app); !built) return crashed(built.error());
         shell::bring_to_front(app);

@@ -7,6 +7,7 @@
 #include "oauth/login_waits.hpp"
 
 #include <chrono>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,14 +31,29 @@ struct SetupOptions {
 
 inline constexpr const char* database_file_name = "pelso-quota.sqlite3";
 
+// Why setup stopped, and the file or folder to blame when there is one.
+struct SetupFailure {
+    std::string text;
+    std::filesystem::path at_fault;  // empty when no file or folder is to blame
+    bool at_fault_is_folder = false;
+};
+
 // What the process prints, and the crash report says, when setup fails.
 std::string setup_failure_message(std::string_view failure);
+
+// What a person who started the app from the desktop's menu is shown, as
+// nobody reads its standard error there.
+struct SetupFailureNotice {
+    std::string heading;
+    std::string details;  // the failure, then the file or folder at fault
+};
+SetupFailureNotice setup_failure_notice(const SetupFailure& failure);
 
 // Closing "main" or "popover" hides it; launching the app again shows it.
 void install_handlers(desktop::App& app);
 
 // The start-up steps that need no window: the store, the clients, telemetry
 // and its crash report, the managed Core, the start-up events and the loops.
-Result<void> run_setup(desktop::App& app, const SetupOptions& options);
+std::expected<void, SetupFailure> run_setup(desktop::App& app, const SetupOptions& options);
 
 }  // namespace app

@@ -1,7 +1,8 @@
 #include "auto_ping/rules.hpp"
 
+#include "support/ascii_case.hpp"
+
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 
 namespace auto_ping {
@@ -22,10 +23,9 @@ std::optional<support::Timestamp> stored_time(const std::optional<std::string>& 
     return support::parse_rfc3339(*text);
 }
 
+// The word is our own English: ASCII folding, whatever locale GTK set.
 bool mentions_session(const std::string& label) {
-    std::string lower(label);
-    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find("session") != std::string::npos;
+    return support::ascii_lower(label).find("session") != std::string::npos;
 }
 
 }  // namespace

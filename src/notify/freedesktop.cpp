@@ -128,10 +128,11 @@ Notifications::~Notifications() {
 std::string Notifications::permission_state() {
     const auto deadline = Clock::now() + limit_;
     const Bus bus = bus_for(bus_);
-    if (!bus) return "denied";
+    if (!bus) return "unavailable";
     const Reply reply = call(bus.get(), "GetServerInformation", nullptr, "(ssss)", deadline);
     if (!reply.error) return "granted";
-    return is_silence(reply.error.get()) ? "prompt" : "denied";
+    if (is_silence(reply.error.get())) return "prompt";
+    return is_no_service(reply.error.get()) ? "unavailable" : "denied";
 }
 
 Result<bool> Notifications::request_permission() {

@@ -13,8 +13,9 @@
 // The one place that talks to the desktop's notification service: the
 // freedesktop Notifications interface on the session bus. There is no
 // permission model there, so reachability stands in for it: a service that
-// answers is "granted", none on the bus is "denied", and one that stays
-// silent past the limit is "prompt", as an unanswered question would be.
+// answers is "granted", none on the bus is "unavailable", one that refuses
+// the call is "denied", and one that stays silent past the limit is
+// "prompt", as an unanswered question would be.
 namespace notify::freedesktop {
 
 // Who the notifications come from.
@@ -41,7 +42,8 @@ public:
     Notifications(const Notifications&) = delete;
     Notifications& operator=(const Notifications&) = delete;
 
-    // GetServerInformation answered: "granted"; no service: "denied"; silence: "prompt".
+    // GetServerInformation answered: "granted"; no service: "unavailable";
+    // refused: "denied"; silence: "prompt".
     std::string permission_state() override;
     // GetCapabilities answered: true; no service: false; silence: the fixed text.
     Result<bool> request_permission() override;

@@ -73,7 +73,7 @@ TEST_F(AlertDelivery, AWindowWithoutResetTimeIsLowOncePerUtcDay) {
 }
 
 TEST_F(AlertDelivery, AFailedDeliveryGivesItsClaimBackAndTheNextReadingShowsIt) {
-    notifier.fail_next("macOS did not confirm the notification");
+    notifier.fail_next("The notification service did not confirm the notification");
     read(reading({window(85, "2025-03-08T00:00:00Z")}), "2025-03-01T10:00:00Z");
     EXPECT_TRUE(notifier.shown().empty());
     EXPECT_EQ(claims(), 0);
@@ -131,8 +131,8 @@ TEST_F(AlertDelivery, TheTestNotificationClaimsNothingAndPassesTheFailureOn) {
     EXPECT_EQ(notifier.shown(), (Shown{{"Claude alerts are on", "Pelso AI Quota Tracker will notify you here about Work."}}));
     EXPECT_EQ(claims(), 0);
 
-    notifier.fail_next("macOS did not confirm the notification");
+    notifier.fail_next("The notification service did not confirm the notification");
     auto failed = alerts::send_test(database, notifier, connection("c1"));
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "macOS did not confirm the notification");
+    EXPECT_EQ(failed.error(), "The notification service did not confirm the notification");
 }

@@ -47,7 +47,7 @@ public:
                    [this](const json::Ordered& line) { record(line); }) {
         if (prepare) prepare(dir_.path() / "data");
         options.endpoints = endpoints_at(server.base_url());
-        if (auto ready = app::run_setup(desktop_, options); !ready) throw std::runtime_error(ready.error());
+        if (auto ready = app::run_setup(desktop_, options); !ready) throw std::runtime_error(ready.error().text);
         core = desktop_.state<app::Core>();
     }
     ~AppFixture() { core->runtime.shutdown(std::chrono::seconds(5)); }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 using app_test::AppFixture;
 using desktop::TrayEvent;
 
@@ -129,6 +133,38 @@ TEST(Shell, TrayCommandsStoreReportAndPublish) {
     EXPECT_TRUE(fixture.desktop().window("main")->is_visible());
 }
 
+TEST(Shell, ASetupFailureNamesTheFileOrFolderAtFaultAndLeavesItAlone) {
+    struct Case {
+        const char* name;
+        const char* in_the_way;  // under the data home; "" for the data home itself
+        const char* failure;
+        const char* at_fault;    // how the notice names it, before its path
+    };
+    for (const auto& c : std::vector<Case>{
+             {"a damaged database", "com.pelso.quota/pelso-quota.sqlite3", "file is not a database", "File: "},
+             {"a file where the folder must be", "", "Not a directory", "Folder: "},
+         }) {
+        testing_support::TempDir dir;
+        const auto data_dir = dir / "data" / "com.pelso.quota";
+        const auto in_the_way = *c.in_the_way != '\0' ? dir / "data" / c.in_the_way : dir / "data";
+        std::filesystem::create_directories(in_the_way.parent_path());
+        const std::string noise(4096, '\x5a');
+        std::ofstream(in_the_way, std::ios::binary) << noise;
+        desktop::headless::HeadlessApp desktop({.data_dir = data_dir}, nullptr);
+
+        const auto setup = app::run_setup(desktop, AppFixture::quiet_options());
+        ASSERT_FALSE(setup) << c.name;
+        const auto at_fault = *c.in_the_way != '\0' ? in_the_way : data_dir;
+        EXPECT_EQ(setup.error().text, c.failure) << c.name;
+        const auto notice = app::setup_failure_notice(setup.error());
+        EXPECT_EQ(notice.heading, "Pelso AI Quota Tracker could not start") << c.name;
+        EXPECT_EQ(notice.details, std::string(c.failure) + "\n\n" + c.at_fault + at_fault.string()) << c.name;
+        std::stringstream kept;
+        kept << std::ifstream(in_the_way, std::ios::binary).rdbuf();
+        EXPECT_EQ(kept.str(), noise) << c.name;
+    }
+}
+
 TEST(Shell, AShellThatCannotBeBuiltIsReportedAsACrash) {
     struct Case {
         const char* name;
@@ -153,7 +189,7 @@ TEST(Shell, AShellThatCannotBeBuiltIsReportedAsACrash) {
 
         const auto setup = app::run_setup(desktop, options);
         ASSERT_FALSE(setup) << c.name;
-        EXPECT_EQ(setup.error(), c.failure) << c.name;
+        EXPECT_EQ(setup.error().text, c.failure) << c.name;
         // The report has left before run_setup returns, and it is the only event.
         const auto sent = server.requests("/i/v0/e/");
         ASSERT_EQ(sent.size(), 1u) << c.name;

@@ -1,8 +1,11 @@
 #include "auto_ping/rules.hpp"
 
+#include "common/process_locale.hpp"
 #include "optimizer_test_support.hpp"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using model::Provider;
 using optimizer_test::at;
@@ -17,7 +20,13 @@ TEST(OptimizerRules, MinuteKeyCutsSecondsAndFractionInUtc) {
 }
 
 TEST(OptimizerRules, SessionWindowIsTheFirstMatchByKeyOrLabel) {
-    struct Case { const char* name; std::vector<model::QuotaWindow> windows; std::optional<std::string> want; };
+    struct Case {
+        const char* name;
+        std::vector<model::QuotaWindow> windows;
+        std::optional<std::string> want;
+        const char* locale = nullptr;  // the process locale while the case runs; none: as the test found it
+    };
+    bool locale_missing = false;
     for (const auto& c : std::vector<Case>{
              {"a labelled window before a primary one",
               {window("weekly", 0, {}, "Weekly"), window("a", 0, {}, "Current SESSION"), window("primary", 0)}, "a"},
@@ -25,10 +34,19 @@ TEST(OptimizerRules, SessionWindowIsTheFirstMatchByKeyOrLabel) {
              {"five_hour", {window("five_hour", 0, {}, "5h")}, "five_hour"},
              {"nothing like a session", {window("seven_day", 0, {}, "Weekly"), window("Primary", 0)}, std::nullopt},
              {"no windows", {}, std::nullopt},
+             // There "I" lower-cases to a dotless "ı"; the word is English and folds as ASCII.
+             {"capitals under a Turkish locale", {window("weekly", 0, {}, "Weekly"), window("a", 0, {}, "SESSION")},
+              "a", testing_support::turkish_locale},
          }) {
+        std::optional<testing_support::ScopedProcessLocale> locale;
+        if (c.locale != nullptr && !locale.emplace(c.locale).active()) {
+            locale_missing = true;
+            continue;
+        }
         const auto* found = auto_ping::session_window(c.windows);
         EXPECT_EQ(found ? std::optional<std::string>(found->key) : std::nullopt, c.want) << c.name;
     }
+    if (locale_missing) GTEST_SKIP() << testing_support::turkish_locale_missing;
 }
 
 TEST(OptimizerRules, CooldownAfterAFailureAndSpacingAfterASuccess) {

@@ -4,6 +4,7 @@
 // through WebKit's remote inspector (the page's own ready marker).
 #include "common/temp_dir.hpp"
 #include "db/database.hpp"
+#include "gtk/accessible_texts.hpp"
 #include "gtk/app_environment.hpp"
 #include "gtk/app_pages.hpp"
 #include "gtk/app_process.hpp"
@@ -32,7 +33,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace gtk_test {
 namespace {
@@ -628,14 +632,75 @@ INSTANTIATE_TEST_SUITE_P(
                       PanelCase{"BottomPanelWithOpenbox", PanelDesktop::Edge::Bottom, true}),
     [](const ::testing::TestParamInfo<PanelCase>& param) { return std::string(param.param.name); });
 
-TEST_F(DesktopSession, EndsWithTheSetupFailure) {
-    // A data folder that cannot be made: the database cannot be opened.
-    std::ofstream(home_ / "data") << "not a folder";
-    auto app = launch("broken");
-    ASSERT_TRUE(app->started()) << app->failure();
-    EXPECT_EQ(app->wait_exit(), 1);
-    EXPECT_TRUE(app->stderr_text().starts_with("Failed to setup app: error encountered during setup hook: "))
-        << app->stderr_text();
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST_F(DesktopSession, ASetupFailureIsShownUntilClosedThenEndsTheAppAndLeavesTheFileAlone) {
+    struct Case {
+        const char* name;
+        const char* failure;     // as standard error carries it, after the fixed opening
+        const char* in_the_way;  // under the data home: the file at fault, or "" for the data home itself
+        const char* at_fault;    // how the dialog names what is at fault
+        const char* path;        // of that, under the data home
+    };
+    // The dialog is read as a screen reader reads it.
+    environment_.erase("NO_AT_BRIDGE");
+    for (const auto& c : std::vector<Case>{
+             {"damaged-database", "file is not a database", "com.pelso.quota/pelso-quota.sqlite3", "File: ",
+              "com.pelso.quota/pelso-quota.sqlite3"},
+             {"data-home-is-a-file", "Not a directory", "", "Folder: ", "com.pelso.quota"},
+         }) {
+        SCOPED_TRACE(c.name);
+        const auto data_home = home_ / c.name;
+        const auto in_the_way = *c.in_the_way != '\0' ? data_home / c.in_the_way : data_home;
+        std::filesystem::create_directories(in_the_way.parent_path());
+        std::mt19937 noise(17);
+        std::string bytes(4096, '\0');
+        for (auto& byte : bytes) byte = static_cast<char>(noise());
+        std::ofstream(in_the_way, std::ios::binary) << bytes;
+        environment_["XDG_DATA_HOME"] = data_home.string();
+
+        auto app = launch(c.name);
+        ASSERT_TRUE(app->started()) << app->failure();
+        const char* title = "Pelso AI Quota Tracker could not start";
+        std::optional<unsigned long> dialog;
+        wait_until([&] {
+            dialog = x_->find(title);
+            return (dialog && x_->viewable(*dialog)) || !app->running();
+        });
+        ASSERT_TRUE(dialog && app->running()) << "no dialog: " << app->stderr_text();
+        ASSERT_TRUE(wait_until([&] { return x_->painted(*dialog); }));
+        // For a person to look at.
+        const auto at = x_->geometry(*dialog);
+        if (const auto shot = at ? capture_screen(xvfb_.display(), at->x, at->y, at->width, at->height) : std::nullopt)
+            save_png(*shot,
+                     std::filesystem::path(PELSO_SCREENSHOT_DIR) / (std::string("setup-failure-") + c.name + ".png"));
+
+        const std::string details = std::string(c.failure) + "\n\n" + c.at_fault + (data_home / c.path).string();
+        std::vector<std::string> texts;
+        sni_test::Connection accessibility;
+        wait_until([&] {
+            if (!accessibility) accessibility = accessibility_bus(peer_.get());
+            if (accessibility) texts = accessible_texts(accessibility.get());
+            return std::ranges::count(texts, details) == 1;
+        });
+        EXPECT_EQ(std::ranges::count(texts, title), 1);
+        std::string seen;
+        for (const auto& text : texts) seen += "[" + text + "] ";
+        EXPECT_EQ(std::ranges::count(texts, details), 1) << "seen: " << seen;
+        // Standard error has the line already, and the app waits for the person.
+        EXPECT_EQ(app->stderr_text(),
+                  std::string("Failed to setup app: error encountered during setup hook: ") + c.failure + "\n");
+        EXPECT_TRUE(app->running());
+
+        x_->request_close(*dialog);
+        EXPECT_EQ(app->wait_exit(), 1);
+        EXPECT_EQ(file_bytes(in_the_way), bytes) << "left as it was";
+    }
 }
 
 TEST(NoDesktop, EndsAtOnceWithAClearMessage) {

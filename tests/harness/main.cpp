@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     Pending pending;
     std::thread reader;
     app.run_on_main([&] {
-        if (auto ready = app::run_setup(app, config.setup); !ready) die(ready.error());
+        if (auto ready = app::run_setup(app, config.setup); !ready) die(ready.error().text);
         json::Ordered line = json::Ordered::object();
         line["ready"] = true;
         print(line);

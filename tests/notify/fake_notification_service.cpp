@@ -112,6 +112,16 @@ void FakeNotificationService::on_call(GDBusConnection*, const gchar*, const gcha
 
 void FakeNotificationService::answer(const std::string& method, GVariant* parameters,
                                      GDBusMethodInvocation* invocation) {
+    std::optional<std::string> refusal;
+    {
+        std::lock_guard lock(mutex_);
+        refusal = refusal_;
+    }
+    if (refusal) {
+        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.AccessDenied",
+                                                   refusal->c_str());
+        return;
+    }
     if (method == "GetServerInformation") {
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(ssss)", "fake", "pelso-tests", "1.0", "1.2"));
         return;
@@ -185,6 +195,11 @@ void FakeNotificationService::set_silent(bool silent) {
 void FakeNotificationService::fail_notify_with(std::string message) {
     std::lock_guard lock(mutex_);
     notify_failure_ = std::move(message);
+}
+
+void FakeNotificationService::refuse_calls_with(std::string message) {
+    std::lock_guard lock(mutex_);
+    refusal_ = std::move(message);
 }
 
 void FakeNotificationService::answer_held() {

@@ -44,6 +44,8 @@ public:
     void answer_held();
     // Notify fails with org.freedesktop.DBus.Error.Failed and this message.
     void fail_notify_with(std::string message);
+    // Every call fails with org.freedesktop.DBus.Error.AccessDenied and this message.
+    void refuse_calls_with(std::string message);
 
     std::vector<Posted> posted() const;
     std::size_t held() const;
@@ -67,6 +69,7 @@ private:
     bool ready_ = false;
     bool silent_ = false;
     std::optional<std::string> notify_failure_;
+    std::optional<std::string> refusal_;
     std::vector<std::pair<std::string, GDBusMethodInvocation*>> held_;  // method name, call
     std::vector<GVariant*> held_parameters_;
     std::vector<Posted> posted_;

@@ -126,9 +126,9 @@ TEST_F(FreedesktopNotifications, DunstIsAskedAndShowsTheNotifications) {
     EXPECT_EQ(store.claims(), 1);
 }
 
-TEST_F(FreedesktopNotifications, WithoutAServiceNotificationsAreDeniedAndClaimsGoBack) {
+TEST_F(FreedesktopNotifications, WithoutAServiceNotificationsAreUnavailableAndClaimsGoBack) {
     auto notifier = notifications();
-    EXPECT_EQ(notifier.permission_state(), "denied");
+    EXPECT_EQ(notifier.permission_state(), "unavailable");
     EXPECT_EQ(notifier.request_permission(), false);
     EXPECT_EQ(notifier.show("Title", "Body"), fail(notify::freedesktop::no_service));
 
@@ -183,8 +183,9 @@ TEST_F(FreedesktopNotifications, ASilentServiceRunsOutTheLimitAndItsLateAnswersG
     auto notifier = notifications(300ms);
     service.set_silent(true);
     EXPECT_EQ(notifier.permission_state(), "prompt");
-    EXPECT_EQ(notifier.request_permission(), fail(desktop::permission_request_unanswered));
-    EXPECT_EQ(notifier.show("Title", "Body"), fail(desktop::notification_unconfirmed));
+    // The texts name what this desktop has, in the short form of the others.
+    EXPECT_EQ(notifier.request_permission(), fail("The notification service did not answer the notification request"));
+    EXPECT_EQ(notifier.show("Title", "Body"), fail("The notification service did not confirm the notification"));
     EXPECT_EQ(service.held(), 3u);
 
     service.set_silent(false);
@@ -203,11 +204,20 @@ TEST_F(FreedesktopNotifications, TheServiceOwnRefusalIsPassedOnAndBadTextsAreRef
     EXPECT_EQ(notifications().show("Title", "\xff\xfe"), fail("The notification's texts are not valid UTF-8."));
 }
 
-TEST(FreedesktopWithoutABus, EverythingReadsAsDenied) {
+TEST_F(FreedesktopNotifications, AServiceThatRefusesEveryCallIsADenial) {
+    notify_test::FakeNotificationService service(bus_.address(), {"body"});
+    ASSERT_TRUE(service.ready());
+    service.refuse_calls_with("Notifications are switched off.");
+    EXPECT_EQ(notifications().permission_state(), "denied");
+    EXPECT_EQ(notifications().request_permission(), fail("Notifications are switched off."));
+    EXPECT_EQ(notifications().show("Title", "Body"), fail("Notifications are switched off."));
+}
+
+TEST(FreedesktopWithoutABus, EverythingReadsAsUnavailable) {
     // No session bus can be found: GIO's own look-up fails before any call.
     ASSERT_EQ(setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pelso-bus", 1), 0);
     Notifications notifier(sender());
-    EXPECT_EQ(notifier.permission_state(), "denied");
+    EXPECT_EQ(notifier.permission_state(), "unavailable");
     EXPECT_EQ(notifier.request_permission(), false);
     EXPECT_EQ(notifier.show("Title", "Body"), fail(notify::freedesktop::no_service));
 }

@@ -5,6 +5,7 @@
 #include "app/setup.hpp"
 #include "context/context.hpp"
 #include "desktop/gtk/display_backend.hpp"
+#include "desktop/gtk/failure_dialog.hpp"
 #include "desktop/gtk/gtk_app.hpp"
 
 #include <gtk/gtk.h>
@@ -61,7 +62,11 @@ int run(int argc, char** argv, app::SetupOptions setup) {
 
     const int status = desktop.run([&desktop, &setup] {
         if (auto ready = app::run_setup(desktop, setup); !ready) {
-            std::fprintf(stderr, "%s\n", app::setup_failure_message(ready.error()).c_str());
+            std::fprintf(stderr, "%s\n", app::setup_failure_message(ready.error().text).c_str());
+            std::fflush(stderr);
+            // Started from the desktop's menu, nobody reads standard error.
+            const auto notice = app::setup_failure_notice(ready.error());
+            show_failure_dialog(notice.heading, notice.details);
             desktop.exit(1);
         }
     });

@@ -131,13 +131,16 @@ export function setTraySummary(summary: TraySummary | null): Promise<DashboardSt
   );
 }
 
-// The desktop has three states; only "prompt" asks the person.
-export async function ensureNotificationPermission(): Promise<boolean> {
-  if (!isDesktop()) return true;
+// Whether alerts can be shown: allowed, refused, or no notification service
+// on this desktop at all, which nobody can allow.
+export type NotificationAccess = "granted" | "denied" | "unavailable";
+
+// Only "prompt" asks the person.
+export async function ensureNotificationPermission(): Promise<NotificationAccess> {
+  if (!isDesktop()) return "granted";
   const state = await invoke<string>("notification_permission_state");
-  if (state === "granted") return true;
-  if (state === "denied") return false;
-  return invoke<boolean>("request_notification_permission");
+  if (state === "granted" || state === "denied" || state === "unavailable") return state;
+  return (await invoke<boolean>("request_notification_permission")) ? "granted" : "denied";
 }
 
 export function setMenuBarItemVisible(visible: boolean): Promise<DashboardState> {

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import {
   ensureNotificationPermission,
   getDashboardState,
+  type NotificationAccess,
   sendTestNotification,
   setConnectionAlerts,
 } from "../bridge/commands";
@@ -56,17 +57,20 @@ export function useDashboard(notify: Notify, translate: (key: string) => string)
     [mark],
   );
 
-  // A refused permission says why; a failed check shows its own text.
+  // A refused permission or a missing service says why; a failed check shows its own text.
   const allowed = useCallback(async (): Promise<boolean> => {
-    let granted: boolean;
+    let access: NotificationAccess;
     try {
-      granted = await ensureNotificationPermission();
+      access = await ensureNotificationPermission();
     } catch (error) {
       notifyRef.current.error(errorText(error));
       return false;
     }
-    if (!granted) notifyRef.current.error(translate("Alerts.PermissionRequired"));
-    return granted;
+    if (access === "granted") return true;
+    notifyRef.current.error(
+      translate(access === "unavailable" ? "Alerts.NoNotificationService" : "Alerts.PermissionRequired"),
+    );
+    return false;
   }, [translate]);
 
   // Switching alerts on needs notifications allowed; switching them all off does not.

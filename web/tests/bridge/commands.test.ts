@@ -58,7 +58,7 @@ describe("browser preview", () => {
     const outcome = expect(finish).rejects.toBe("The browser preview cannot complete a provider sign-in.");
     await vi.advanceTimersByTimeAsync(1200);
     await outcome;
-    await expect(bridge.ensureNotificationPermission()).resolves.toBe(true);
+    await expect(bridge.ensureNotificationPermission()).resolves.toBe("granted");
   });
 
   it("keeps the launch-at-login flag for the page", async () => {
@@ -127,15 +127,17 @@ describe("desktop shell", () => {
   });
 
   it.each([
-    ["granted", [], true],
-    ["denied", [], false],
-    ["prompt", ["request_notification_permission"], true],
-  ])("permission state %s: asks the person only at prompt", async (state, extra, allowed) => {
+    ["granted", true, [], "granted"],
+    ["denied", true, [], "denied"],
+    ["unavailable", true, [], "unavailable"],
+    ["prompt", true, ["request_notification_permission"], "granted"],
+    ["prompt", false, ["request_notification_permission"], "denied"],
+  ])("permission state %s (allowed at the prompt: %s): asks the person only at prompt", async (state, answer, extra, access) => {
     const fake = installDesktop({
       notification_permission_state: () => state,
-      request_notification_permission: () => true,
+      request_notification_permission: () => answer,
     });
-    await expect(bridge.ensureNotificationPermission()).resolves.toBe(allowed);
+    await expect(bridge.ensureNotificationPermission()).resolves.toBe(access);
     expect(commandsSent(fake)).toEqual(["notification_permission_state", ...extra]);
   });
 

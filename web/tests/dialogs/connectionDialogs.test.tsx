@@ -88,9 +88,10 @@ function sent(fake: ReturnType<typeof installDesktop>, command: string) {
 
 describe("alerts dialog", () => {
   it.each([
-    ["granted", [{ connectionId: "codex-default", alerts: { lowQuota: true, resetSoon: false, resetHappened: false } }], false],
-    ["denied", [], true],
-  ])("with notifications %s", async (permission, saved, staysOpen) => {
+    ["granted", [{ connectionId: "codex-default", alerts: { lowQuota: true, resetSoon: false, resetHappened: false } }], null],
+    ["denied", [], "Allow notifications to receive alerts."],
+    ["unavailable", [], "No notification service is running on this desktop, so alerts cannot be shown."],
+  ])("with notifications %s", async (permission, saved, refusal) => {
     const fake = installDesktop({
       get_dashboard_state: () => NATIVE,
       notification_permission_state: () => permission,
@@ -100,7 +101,7 @@ describe("alerts dialog", () => {
     const dialog = await openFromMenu(/^Alerts/);
     await userEvent.click(within(dialog).getByRole("switch", { name: /Low quota/ }));
     await userEvent.click(within(dialog).getByRole("button", { name: "Save" }));
-    if (staysOpen) expect(await screen.findByText("Allow notifications to receive alerts.")).toBeInTheDocument();
+    if (refusal) expect(await screen.findByText(refusal)).toBeInTheDocument();
     else await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
     expect(sent(fake, "set_connection_alerts")).toEqual(saved);
   });
@@ -147,7 +148,7 @@ describe("a refused command of a connection dialog", () => {
   };
   const granted = { notification_permission_state: () => "granted" };
   const asks = { notification_permission_state: () => "prompt" };
-  const permissionTimeout = "macOS did not answer the permission request in time.";
+  const permissionTimeout = "The notification service did not answer the notification request";
 
   it.each<[string, string | RegExp, Record<string, (args?: Record<string, unknown>) => unknown>, Step, string, boolean]>([
     [

@@ -123,10 +123,13 @@ describe("alerts", () => {
     expect(hook.result.current.state?.refreshedAt).toBe("saved");
   });
 
-  it("changes nothing and says why when permission is denied", async () => {
+  it.each([
+    ["denied", "t:Alerts.PermissionRequired"],
+    ["unavailable", "t:Alerts.NoNotificationService"],
+  ])("changes nothing and says why when notifications are %s", async (state, reason) => {
     const fake = installDesktop({
       get_dashboard_state: () => native("loaded"),
-      notification_permission_state: () => "denied",
+      notification_permission_state: () => state,
       set_connection_alerts: () => native("saved"),
     });
     const { notify, hook } = setup();
@@ -136,7 +139,7 @@ describe("alerts", () => {
     });
     expect(commandsSent(fake)).not.toContain("set_connection_alerts");
     expect(commandsSent(fake)).not.toContain("send_test_notification");
-    expect(notify.error).toHaveBeenCalledWith("t:Alerts.PermissionRequired");
+    expect(notify.error.mock.calls).toEqual([[reason], [reason]]);
   });
 
   it("reports a sent test notification", async () => {

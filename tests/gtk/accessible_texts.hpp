@@ -1,0 +1,20 @@
+#pragma once
+
+#include "sni/private_bus.hpp"
+
+#include <gio/gio.h>
+
+#include <string>
+#include <vector>
+
+namespace gtk_test {
+
+// The desktop's accessibility bus, which GTK starts through the session bus
+// when an app runs without NO_AT_BRIDGE; empty while there is none.
+sni_test::Connection accessibility_bus(GDBusConnection* session_bus);
+
+// The names of every accessible object the applications on that bus show,
+// as a screen reader would read them (a label's name is its text).
+std::vector<std::string> accessible_texts(GDBusConnection* accessibility);
+
+}  // namespace gtk_test
