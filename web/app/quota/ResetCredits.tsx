@@ -52,7 +52,15 @@ export function ResetCredits({
 
   return (
     <>
-      <Popover.Root open={open} onOpenChange={setOpen}>
+      <Popover.Root
+        open={open}
+        onOpenChange={(next: boolean) => {
+          // The list hears the confirmation's Escape: it closes only the
+          // confirmation, and nothing while the redemption runs.
+          if (next || selected === null) setOpen(next);
+          else if (!busy) setSelected(null);
+        }}
+      >
         <Popover.Trigger render={<Button variant="naked" size="sm" className={styles.trigger} />}>
           <RotateCcw size={12} aria-hidden="true" />
           {t("Quota.ResetCredits.Available", { count: credits.length })}
