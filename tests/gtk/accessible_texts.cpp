@@ -46,6 +46,15 @@ sni_test::Connection accessibility_bus(GDBusConnection* session_bus) {
         nullptr, nullptr, nullptr));
 }
 
+bool keep_accessibility_bus_in(GDBusConnection* session_bus, const std::filesystem::path& runtime_dir) {
+    GVariantBuilder environment;
+    g_variant_builder_init(&environment, G_VARIANT_TYPE("a{ss}"));
+    g_variant_builder_add(&environment, "{ss}", "XDG_RUNTIME_DIR", runtime_dir.c_str());
+    return sni_test::call(session_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                          "UpdateActivationEnvironment", g_variant_new("(a{ss})", &environment))
+        .value != nullptr;
+}
+
 std::vector<std::string> accessible_texts(GDBusConnection* accessibility) {
     std::vector<std::string> names;
     std::vector<Object> pending{{"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"}};

@@ -647,8 +647,13 @@ TEST_F(DesktopSession, ASetupFailureIsShownUntilClosedThenEndsTheAppAndLeavesThe
         const char* at_fault;    // how the dialog names what is at fault
         const char* path;        // of that, under the data home
     };
-    // The dialog is read as a screen reader reads it.
+    // The dialog is read as a screen reader reads it, on an accessibility bus
+    // of this test's own.
     environment_.erase("NO_AT_BRIDGE");
+    const auto accessibility_runtime = home_ / "accessibility-runtime";
+    std::filesystem::create_directories(accessibility_runtime);
+    std::filesystem::permissions(accessibility_runtime, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(keep_accessibility_bus_in(peer_.get(), accessibility_runtime));
     for (const auto& c : std::vector<Case>{
              {"damaged-database", "file is not a database", "com.pelso.quota/pelso-quota.sqlite3", "File: ",
               "com.pelso.quota/pelso-quota.sqlite3"},
