@@ -14,12 +14,16 @@ namespace {
 
 using oauth::callback::Answer;
 
+// The session's state as the seeds carry it ("s+1" in the query).
+constexpr std::string_view session_state = "s 1";
+
 void request(std::string_view bytes) {
-    const auto handled = oauth::callback::handle_request(bytes, "/callback");
+    const auto handled = oauth::callback::handle_request(bytes, "/callback", session_state);
     const bool callback = handled.answer == Answer::SignedIn || handled.answer == Answer::Cancelled;
     fuzz::require(callback == handled.params.has_value(), "only a callback carries parameters");
     if (!handled.params) return;
     fuzz::require(bytes.starts_with("GET /callback"), "a callback is a GET of the callback path");
+    fuzz::require(handled.params->state == session_state, "a callback carries the session's state");
     fuzz::require((handled.answer == Answer::Cancelled) == handled.params->error.has_value(),
                   "a callback is cancelled exactly when it carries an error");
     for (const auto* value : {&handled.params->code, &handled.params->state, &handled.params->error})

@@ -42,7 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::optional<std::optional<std::uint64_t>> announced;
     const net::ChunkSink sink = [](std::string_view) { return true; };
-    const net::LengthSink length = [&](std::optional<std::uint64_t> value) { announced = value; };
+    const net::LengthSink length = [&](std::optional<std::uint64_t> value) {
+        announced = value;
+        return true;
+    };
     const bool streaming = (setting & 2) != 0;
     const std::size_t limit = std::size_t{16} * (setting >> 2);
     net::ResponseReader reader({.max_body_bytes = limit,

@@ -9,11 +9,13 @@
 #include "oauth/claude/usage.hpp"
 #include "oauth/codex/reset_credits.hpp"
 #include "oauth/codex/usage.hpp"
+#include "oauth/copilot/device_code.hpp"
 #include "oauth/copilot/quota.hpp"
 #include "oauth/cursor/usage_summary.hpp"
 #include "oauth/cursor/user_id.hpp"
 #include "oauth/gemini/project_setup.hpp"
 #include "oauth/gemini/usage.hpp"
+#include "oauth/gemini/userinfo.hpp"
 #include "parse/values.hpp"
 #include "support/time.hpp"
 
@@ -43,6 +45,16 @@ void require_drawable(const Result<model::QuotaReading>& reading) {
         require_finite(window.amount->used, "amount used is finite");
         require_finite(window.amount->overage, "amount overage is finite");
     }
+}
+
+// The code's page is opened with the desktop's default handler.
+void device_code(const json::Value& answer) {
+    const auto code = oauth::copilot::read_device_code(answer);
+    if (!code) return;
+    fuzz::require(code->verification_uri.starts_with("https://"), "the device code's page is https");
+    fuzz::require(code->interval >= std::chrono::seconds(1) && code->interval <= std::chrono::hours(24),
+                  "the poll interval is 1 s to a day");
+    fuzz::require(code->expires_in <= std::chrono::hours(24), "a device code lasts at most a day");
 }
 
 // A count of seconds becomes a time that reads back as the same whole second.
@@ -89,14 +101,14 @@ void rfc3339(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input input(data, size);
-    const std::uint8_t reader = input.take_byte();
-    if (reader % 14 == 13) {
+    const unsigned reader = input.take_byte() % 17u;
+    if (reader == 13) {
         rfc3339(input.text);
         return 0;
     }
     const auto answer = oauth::parse_answer(input.text);
     if (!answer) return 0;
-    switch (reader % 14) {
+    switch (reader) {
     case 0: {
         // The reader's value survives our own writer.
         const auto again = oauth::parse_answer(json::write_compact(*answer));
@@ -118,6 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 9: require_drawable(oauth::cursor::parse_usage_summary(*answer)); break;
     case 10: (void)oauth::cursor::user_id_from_claims(*answer); break;
     case 11: reset_feed(*answer); break;
+    case 14: device_code(*answer); break;
+    case 15:
+        if (const auto user = oauth::gemini::read_user_info(*answer))
+            fuzz::require(!user->account.empty(), "a Google account has a name");
+        break;
     default: (void)parse::text_member(*answer, "v"); break;
     }
     return 0;

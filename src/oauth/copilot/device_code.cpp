@@ -28,6 +28,27 @@ std::chrono::seconds seconds_of(std::uint64_t count) {
 
 }  // namespace
 
+Result<DeviceCode> read_device_code(const json::Value& answer) {
+    DeviceCode code;
+    for (auto [name, field] : {std::pair{"device_code", &DeviceCode::device_code},
+                               std::pair{"user_code", &DeviceCode::user_code},
+                               std::pair{"verification_uri", &DeviceCode::verification_uri}}) {
+        const json::Value* value = parse::member(answer, name);
+        if (!value || !value->is_string()) return fail(fmt::format("GitHub returned no `{}`.", name));
+        code.*field = value->get<std::string>();
+    }
+    // The page is opened with the desktop's default handler: only a web page
+    // may come from the answer, never a file or another program's scheme.
+    if (!code.verification_uri.starts_with("https://"))
+        return fail("GitHub returned an invalid device code response.");
+
+    const auto interval = whole_seconds(parse::member(answer, "interval"));
+    code.interval = interval ? std::max(seconds_of(*interval), std::chrono::seconds(1)) : std::chrono::seconds(5);
+    const auto expires_in = whole_seconds(parse::member(answer, "expires_in"));
+    code.expires_in = expires_in ? seconds_of(*expires_in) : std::chrono::seconds(900);
+    return code;
+}
+
 Result<DeviceCode> request_device_code(const ProviderApi& api) {
     auto request = net::Request::post(api.endpoints.github_web + "/login/device/code");
     request.header("Accept", "application/json")
@@ -38,25 +59,7 @@ Result<DeviceCode> request_device_code(const ProviderApi& api) {
     if (!response->ok()) return fail(describe_http_failure("GitHub", response->status, response->body));
     const auto answer = parse_answer(response->body);
     if (!answer) return fail("GitHub returned an invalid device code response.");
-
-    DeviceCode code;
-    for (auto [name, field] : {std::pair{"device_code", &DeviceCode::device_code},
-                               std::pair{"user_code", &DeviceCode::user_code},
-                               std::pair{"verification_uri", &DeviceCode::verification_uri}}) {
-        const json::Value* value = parse::member(*answer, name);
-        if (!value || !value->is_string()) return fail(fmt::format("GitHub returned no `{}`.", name));
-        code.*field = value->get<std::string>();
-    }
-    // The page is opened with the desktop's default handler: only a web page
-    // may come from the answer, never a file or another program's scheme.
-    if (!code.verification_uri.starts_with("https://"))
-        return fail("GitHub returned an invalid device code response.");
-
-    const auto interval = whole_seconds(parse::member(*answer, "interval"));
-    code.interval = interval ? std::max(seconds_of(*interval), std::chrono::seconds(1)) : std::chrono::seconds(5);
-    const auto expires_in = whole_seconds(parse::member(*answer, "expires_in"));
-    code.expires_in = expires_in ? seconds_of(*expires_in) : std::chrono::seconds(900);
-    return code;
+    return read_device_code(*answer);
 }
 
 }  // namespace oauth::copilot

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "json/json.hpp"
 #include "oauth/provider_api.hpp"
 #include "support/result.hpp"
 
@@ -22,5 +23,9 @@ struct DeviceCode {
 // the HTTP failure text with the label "GitHub", "GitHub returned an invalid
 // device code response." or "GitHub returned no `{member}`.".
 Result<DeviceCode> request_device_code(const ProviderApi& api);
+
+// The request's answer: "GitHub returned no `{member}`." or "GitHub returned
+// an invalid device code response." when the page is not https.
+Result<DeviceCode> read_device_code(const json::Value& answer);
 
 }  // namespace oauth::copilot

@@ -6,6 +6,19 @@
 
 namespace oauth::gemini {
 
+Result<GoogleUser> read_user_info(const json::Value& answer) {
+    GoogleUser out;
+    out.identity.provider_user_id = text_value(answer, {"id", "sub"});
+    out.identity.display_name = text_value(answer, {"email", "name"});
+    if (out.identity.provider_user_id)
+        out.account = *out.identity.provider_user_id;
+    else if (out.identity.display_name)
+        out.account = *out.identity.display_name;
+    else
+        return fail("Google returned no account identity.");
+    return out;
+}
+
 Result<GoogleUser> user_info(const ProviderApi& api, const support::SecretText& access_token) {
     auto request = net::Request::get(api.endpoints.google_api + "/oauth2/v2/userinfo");
     request.sensitive_header("Authorization", "Bearer " + access_token.reveal()).header("User-Agent", "pelso-quota/0.2");
@@ -14,17 +27,7 @@ Result<GoogleUser> user_info(const ProviderApi& api, const support::SecretText& 
     if (!response->ok()) return fail(describe_http_failure("Google profile", response->status, response->body));
     const auto answer = parse_answer(response->body);
     if (!answer) return fail("Google returned an invalid account profile.");
-
-    GoogleUser out;
-    out.identity.provider_user_id = text_value(*answer, {"id", "sub"});
-    out.identity.display_name = text_value(*answer, {"email", "name"});
-    if (out.identity.provider_user_id)
-        out.account = *out.identity.provider_user_id;
-    else if (out.identity.display_name)
-        out.account = *out.identity.display_name;
-    else
-        return fail("Google returned no account identity.");
-    return out;
+    return read_user_info(*answer);
 }
 
 }  // namespace oauth::gemini

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "json/json.hpp"
 #include "model/records.hpp"
 #include "oauth/provider_api.hpp"
 #include "support/result.hpp"
@@ -19,5 +20,8 @@ struct GoogleUser {
 // "Google profile", "Google returned an invalid account profile." or "Google
 // returned no account identity.".
 Result<GoogleUser> user_info(const ProviderApi& api, const support::SecretText& access_token);
+
+// The request's answer; "Google returned no account identity." when it names none.
+Result<GoogleUser> read_user_info(const json::Value& answer);
 
 }  // namespace oauth::gemini
