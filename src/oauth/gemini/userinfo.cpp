@@ -26,8 +26,7 @@ Result<GoogleUser> user_info(const ProviderApi& api, const support::SecretText& 
     if (!response) return fail("Google could not load the account profile.");
     if (!response->ok()) return fail(describe_http_failure("Google profile", response->status, response->body));
     const auto answer = parse_answer(response->body);
-    if (!answer) return fail("Google returned an invalid account profile.");
-    return read_user_info(*answer);
+    return answer ? read_user_info(*answer) : fail("Google returned an invalid account profile.");
 }
 
 }  // namespace oauth::gemini
