@@ -48,7 +48,7 @@ TEST(GeminiParseUsage, MakesOneWindowPerModelInModelIdOrder) {
          R"({"modelId":"b","remainingFraction":0,"resetTime":"2025-06-02T10:00:00.123+02:00"}]})",
          {window("a", "A", 100), window("b", "B", 100, "2025-06-02T10:00:00.123+02:00")}},
         {"buckets without a text model id or a numeric fraction are skipped",
-         R"({"buckets":[{"modelId":5,"remainingFraction":0.5},{"remainingFraction":0.5},)"
+         R"({"buckets":[{"modelId":5,"remainingFraction":0.5},{"remainingFraction":0.5},{"modelId":"","remainingFraction":0.5},)"
          R"({"modelId":"no-fraction"},{"modelId":"null","remainingFraction":null},)"
          R"({"modelId":"word","remainingFraction":"half"},{"modelId":"blank","remainingFraction":" 0.5"},)"
          R"({"modelId":"nan","remainingFraction":"nan"},{"modelId":"inf","remainingFraction":"inf"},)"
@@ -71,6 +71,7 @@ TEST(GeminiParseUsage, NamesAnswersWithoutWindows) {
     for (const auto& c : std::vector<Case>{
              {R"({"buckets":[]})", "Gemini returned no active quota windows."},
              {R"({"buckets":[{"modelId":"m"}]})", "Gemini returned no active quota windows."},
+             {R"({"buckets":[{"modelId":"","remainingFraction":0.25}]})", "Gemini returned no active quota windows."},
              {"{}", "Gemini returned no quota data."},
              {R"({"buckets":{"modelId":"m","remainingFraction":1}})", "Gemini returned no quota data."},
              {R"({"buckets":null})", "Gemini returned no quota data."},

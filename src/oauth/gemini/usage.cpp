@@ -20,7 +20,9 @@ Result<model::QuotaReading> parse_usage(const json::Value& answer) {
     std::map<std::string, model::QuotaWindow> by_model;
     for (const json::Value& bucket : *buckets) {
         const json::Value* model_id = parse::member(bucket, "modelId");
-        if (!model_id || !model_id->is_string()) continue;
+        // An empty id names no model: the window would have no key to be
+        // hidden or pinned by, and no label.
+        if (!model_id || !model_id->is_string() || model_id->get_ref<const std::string&>().empty()) continue;
         const std::optional<double> fraction = finite_number(parse::member(bucket, "remainingFraction"));
         if (!fraction) continue;
 
