@@ -34,8 +34,8 @@ public:
     int pid() const { return pid_; }
     // Whether it still runs, as far as the main context has heard.
     bool running() const { return process_ != nullptr && !ended_; }
-    // The exit status once it ended by itself, waiting up to `limit`.
-    std::optional<int> wait_exit(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // The exit status once it ended by itself, waiting up to `limit` (a hang's end).
+    std::optional<int> wait_exit(std::chrono::milliseconds limit = std::chrono::seconds(90));
     std::string stderr_text() const;
 
 private:

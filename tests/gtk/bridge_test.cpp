@@ -183,10 +183,12 @@ TEST(Bridge, GivesThePageEverythingItCalls) {
         if (name == "report") {
             reports[args.value("name", "")] = args["value"];
             if (args["name"] == "popover sized") {
-                // The window takes the size once GTK has laid it out again.
-                g_timeout_add(300, [](gpointer self) -> gboolean {
+                // The window takes the size once GTK has laid it out again:
+                // looked at until it has (the guard below ends a hang).
+                g_timeout_add(20, [](gpointer self) -> gboolean {
                     auto& state = *static_cast<Finish*>(self);
                     gtk_window_get_size(toplevel_titled("bridge popover"), nullptr, &state.popover_height);
+                    if (state.popover_height != 200) return G_SOURCE_CONTINUE;
                     state.app->emit("test:measured", nullptr);
                     return G_SOURCE_REMOVE;
                 }, &finish);
@@ -237,14 +239,15 @@ TEST(Bridge, GivesThePageEverythingItCalls) {
         ASSERT_TRUE(app.build_window(main_window()).has_value());
         ASSERT_TRUE(app.build_window(popover_window()).has_value());
         EXPECT_FALSE(app.build_window(main_window()).has_value()) << "one window per label";
-        // A guard against a page that never finishes.
-        g_timeout_add_seconds(40, [](gpointer app_) -> gboolean {
+        // A guard against a page that never finishes, not a measure of speed.
+        g_timeout_add_seconds(90, [](gpointer app_) -> gboolean {
             static_cast<desktop::gtk::GtkApp*>(app_)->exit(2);
             return G_SOURCE_REMOVE;
         }, &app);
     });
     for (auto& thread : threads) thread.join();
-    ASSERT_EQ(status, 0) << "the page did not finish; error: " << reports["error"];
+    ASSERT_EQ(status, 0) << "the page did not finish; error: " << reports["error"]
+                         << "; the popover's height " << finish.popover_height;
 
     EXPECT_EQ(reports["label"], "main");
     EXPECT_EQ(reports["popover label"], "popover");

@@ -29,6 +29,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -176,6 +177,15 @@ protected:
         return found;
     }
 
+    // The window's place once `wanted` holds of it (a move may follow a map
+    // or a resize); the last place seen when it never does.
+    std::optional<XClient::Geometry> placed_when(unsigned long window,
+                                                 const std::function<bool(const XClient::Geometry&)>& wanted) {
+        std::optional<XClient::Geometry> at;
+        wait_until([&] { return (at = x_->geometry(window)) && wanted(*at); });
+        return at;
+    }
+
     // The share of a window's pixels that are pure black.
     std::optional<double> black_share(unsigned long window) {
         // From the screen, so the capture is what shows, whatever the window's own depth.
@@ -254,7 +264,9 @@ TEST_F(DesktopSession, LivesInTheTrayAndEndsThroughItsMenu) {
     // Activate shows the popover centred under the click, and again hides it.
     ASSERT_EQ(activate(item, 640, 0).error, "");
     ASSERT_TRUE(wait_until([&] { return x_->viewable(*popover); }));
-    const auto placed = x_->geometry(*popover);
+    const auto placed = placed_when(*popover, [](const XClient::Geometry& at) {
+        return std::abs(at.x + at.width / 2 - 640) <= 1 && at.y == 0;
+    });
     ASSERT_TRUE(placed);
     EXPECT_NEAR(placed->x + placed->width / 2, 640, 1);
     EXPECT_EQ(placed->y, 0);
@@ -274,8 +286,15 @@ TEST_F(DesktopSession, LivesInTheTrayAndEndsThroughItsMenu) {
     ASSERT_TRUE(wait_until([&] { return x_->viewable(*popover); }));
     const auto shown = x_->geometry(*popover);
     ASSERT_TRUE(shown);
+    ASSERT_TRUE(run_in_page(popover_page, "window.clickSeen = false; addEventListener('click', () => {"
+                                          " window.clickSeen = true; }, {capture: true, once: true});"
+                                          " window.testResult = 1; window.testDone = true"));
     x_->click(shown->x + shown->width / 2, shown->y + shown->height / 2);
-    wait_until([] { return false; }, 500ms);
+    // Past the point where an outside click would have hidden it: the page has the click.
+    EXPECT_TRUE(wait_until([&] {
+        const auto seen = PageInspector(inspector_port_).evaluate(popover_page, "String(window.clickSeen)");
+        return seen && *seen == "true";
+    })) << app->stderr_text();
     EXPECT_TRUE(x_->viewable(*popover));
     ASSERT_EQ(activate(item, 640, 0).error, "");
     ASSERT_TRUE(wait_until([&] { return !x_->viewable(*popover); }));
@@ -330,7 +349,12 @@ TEST_F(DesktopSession, ThePopoverStaysOnTheMonitorWhereverTheHostSaysTheItemIs) 
          }) {
         ASSERT_EQ(activate(running->item, c.x, c.y).error, "") << c.name;
         ASSERT_TRUE(wait_until([&] { return x_->viewable(running->popover); })) << c.name;
-        const auto placed = x_->geometry(running->popover);
+        const auto on_its_edge = [&](const XClient::Geometry& at) {
+            return c.at_top ? at.y == 0 : at.y + at.height == Xvfb::height;
+        };
+        const auto placed = placed_when(running->popover, [&](const XClient::Geometry& at) {
+            return at.x == c.want_x && at.width == 440 && at.height >= 120 && at.height <= 760 && on_its_edge(at);
+        });
         ASSERT_TRUE(placed) << c.name;
         EXPECT_EQ(placed->x, c.want_x) << c.name;
         EXPECT_EQ(placed->width, 440) << c.name;
@@ -345,11 +369,10 @@ TEST_F(DesktopSession, ThePopoverStaysOnTheMonitorWhereverTheHostSaysTheItemIs) 
                                                   std::to_string(placed->height == 300 ? 310 : 300) +
                                                   ").then(() => { window.testResult = 1; window.testDone = true; })"))
             << c.name;
-        ASSERT_TRUE(wait_until([&] {
-            const auto resized = x_->geometry(running->popover);
-            return resized && resized->height != placed->height;
-        })) << c.name;
-        const auto resized = x_->geometry(running->popover);
+        const auto resized = placed_when(running->popover, [&](const XClient::Geometry& at) {
+            return at.height != placed->height && on_its_edge(at);
+        });
+        ASSERT_TRUE(resized && resized->height != placed->height) << c.name;
         if (c.at_top)
             EXPECT_EQ(resized->y, 0) << c.name;
         else
@@ -424,8 +447,10 @@ TEST_F(DesktopSession, WithoutACompositorThePopoverIsOpaqueAndThePagesHearWhenTh
     const auto remade = wait_for_window(popover_title, true);
     ASSERT_TRUE(remade);
     EXPECT_TRUE(opaque(*remade)) << "black share " << black_share(*remade).value_or(-1);
-    const auto again = x_->geometry(*remade);
-    ASSERT_TRUE(placed && again);
+    ASSERT_TRUE(placed);
+    const auto again =
+        placed_when(*remade, [&](const XClient::Geometry& at) { return at.x == placed->x && at.y == placed->y; });
+    ASSERT_TRUE(again);
     EXPECT_EQ(again->x, placed->x);
     EXPECT_EQ(again->y, placed->y);
     EXPECT_TRUE(running->app->running());

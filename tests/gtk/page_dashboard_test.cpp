@@ -209,7 +209,8 @@ TEST_F(PageInTheApp, TheCreditListStaysUnderItsConfirmation) {
     ASSERT_TRUE(page.shows("!!" + credit_list)) << page.run(text_of_page);
     ASSERT_TRUE(page.press("Use"));
     ASSERT_TRUE(page.shows("!!" + confirmation_button("Use credit"))) << page.run(text_of_page);
-    EXPECT_EQ(page.run(list_covered), "covered");
+    // The confirmation grows in over the list: covered once it has.
+    EXPECT_TRUE(page.shows(list_covered + " === 'covered'")) << page.run(list_covered);
     for (const char* theme : {"light", "dark"}) {
         ASSERT_TRUE(run_sent(popover_page, "localStorage.setItem('pelso-quota-theme:v1', 'theme-" + std::string(theme) + "')"));
         ASSERT_TRUE(page.shows("document.documentElement.dataset.pelsoTheme === 'theme-" + std::string(theme) + "'"));
@@ -223,12 +224,13 @@ TEST_F(PageInTheApp, TheCreditListStaysUnderItsConfirmation) {
                            confirmation_button("Use credit") + "?.disabled"))
         << page.run(text_of_page);
     EXPECT_EQ(session_.providers().count("/backend-api/wham/rate-limit-reset-credits/consume"), 1u);
-    EXPECT_EQ(page.run(list_covered), "covered");
+    EXPECT_TRUE(page.shows(list_covered + " === 'covered'")) << page.run(list_covered);
 
     // Cancel clears the choice only: the list is back on top.
     ASSERT_TRUE(page.click(confirmation_button("Cancel")));
     EXPECT_TRUE(page.shows("!" + confirmation + " && !!" + credit_list)) << page.run(text_of_page);
-    EXPECT_NE(page.run(list_covered), "covered");
+    // Its backdrop may still fade out: the list shows once it has.
+    EXPECT_TRUE(page.shows(list_covered + ".startsWith('the list shows at')")) << page.run(list_covered);
 }
 
 TEST_F(PageInTheApp, ARenameFromTheDialogReachesTheCardAndTheTray) {
@@ -250,9 +252,12 @@ TEST_F(PageInTheApp, ARenameFromTheDialogReachesTheCardAndTheTray) {
     EXPECT_TRUE(session_.page_shows(main_page, "!document.querySelector('[role=dialog]') && " + codex_card +
                                                    "?.innerText.includes('Side project')"))
         << session_.run(main_page, text_of_page) << session_.app_log();
-    // The tray item keeps its product tooltip and its figure through the rename's publish.
-    EXPECT_EQ(session_.tray_property("ToolTip"), "('', @a(iiay) [], 'Pelso AI Quota Tracker subscription quotas', '')");
-    EXPECT_EQ(session_.tray_property("Title"), "'41%'");
+    // The tray item keeps its product tooltip and its figure through the rename's publish,
+    // which may reach it after the page.
+    const std::string tooltip = "('', @a(iiay) [], 'Pelso AI Quota Tracker subscription quotas', '')";
+    EXPECT_TRUE(wait_until([&] {
+        return session_.tray_property("ToolTip") == tooltip && session_.tray_property("Title") == "'41%'";
+    }, patient_wait)) << session_.tray_property("ToolTip") << " " << session_.tray_property("Title");
     // Stored trimmed: the popover, fed only by the published state, shows the same label.
     EXPECT_TRUE(session_.page_shows(popover_page, std::string(text_of_page) + ".includes('Side project')"))
         << session_.run(popover_page, text_of_page);
@@ -314,9 +319,16 @@ TEST_F(PageInTheApp, RenameTakesTheFocusHoweverItOpensAndEscapeClosesIt) {
             ASSERT_TRUE(page.click(rename)) << page.run(text_of_page);
         }
         ASSERT_TRUE(page.shows(field_focused)) << page.run("document.activeElement?.outerHTML");
-        // Still there once the menu has gone and the page has drawn it.
-        ASSERT_TRUE(session_.let_it_paint());
-        EXPECT_EQ(page.run("String(" + field_focused + ")"), "true") << page.run("document.activeElement?.outerHTML");
+        // The menu hands the focus on as it leaves, after its exit animation: the field
+        // keeps it through that, never losing it even for a moment.
+        ASSERT_EQ(page.run("window.fieldLeft = false, document.activeElement.addEventListener('blur', "
+                           "() => { window.fieldLeft = true; }), 'watching'"),
+                  "watching");
+        ASSERT_TRUE(page.shows("!document.querySelector('[role=menu]')")) << page.run(text_of_page);
+        const auto settled = page.settle();
+        ASSERT_TRUE(settled) << settled.error();
+        EXPECT_EQ(page.run("String(!window.fieldLeft && " + field_focused + ")"), "true")
+            << page.run("document.activeElement?.outerHTML");
         ASSERT_TRUE(session_.x().key("Escape"));
         ASSERT_TRUE(page.shows("!" + dialog)) << page.run("document.activeElement?.outerHTML");
         if (way.accounts_page) {

@@ -33,15 +33,19 @@ Result<void> PagePointer::click(const std::string& finder) const {
     return {};
 }
 
-Result<void> PagePointer::shoot(const std::string& file) const {
-    // Every transition that ends has ended and two frames are drawn after
-    // it; then the screen holds still.
+Result<void> PagePointer::settle() const {
     const std::string frames =
         "window.framesDrawn = false; Promise.all(document.getAnimations()"
         ".filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished.catch(() => {})))"
         ".then(() => requestAnimationFrame(() => requestAnimationFrame(() => { window.framesDrawn = true; })));"
         " 'asked'";
     if (run(frames) != "asked" || !shows("window.framesDrawn")) return fail("the page draws no frames");
+    return {};
+}
+
+Result<void> PagePointer::shoot(const std::string& file) const {
+    // Once the page has settled, the screen holds still.
+    if (auto settled = settle(); !settled) return settled;
     std::optional<desktop::Image> shot;
     std::optional<desktop::Image> before;
     // A spinner never holds still: then the last capture is taken as it is.

@@ -23,6 +23,9 @@ public:
     // Waits until `expression` is true in the page.
     bool shows(const std::string& expression) const { return session_.page_shows(url_, expression); }
     std::string run(const std::string& expression) const { return session_.run(url_, expression); }
+    // Waits until every transition that ends has ended and two frames are
+    // drawn after it: what a change sets going has finished.
+    Result<void> settle() const;
     // The window as it shows, saved as `file` in the build folder.
     Result<void> shoot(const std::string& file) const;
 

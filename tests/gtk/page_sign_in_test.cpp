@@ -214,7 +214,10 @@ TEST_F(SignInOnThePage, TheDeviceCodeIsCopiedToTheDesktopClipboard) {
         const auto copied = page.click(button_named("WDJB-MJHT"));
         ASSERT_TRUE(copied) << copied.error();
         EXPECT_TRUE(page.shows("!!" + dialog + ".querySelector('button .lucide-check')")) << session_.app_log();
-        EXPECT_EQ(session_.x().clipboard_text(), "WDJB-MJHT") << session_.app_log();
+        // The page's check mark may come before the desktop's clipboard has changed hands.
+        std::optional<std::string> pasted;
+        EXPECT_TRUE(wait_until([&] { return (pasted = session_.x().clipboard_text()) == "WDJB-MJHT"; }, patient_wait))
+            << pasted.value_or("(nothing)") << "\n" << session_.app_log();
         // The check mark goes back to the copy icon before the next round.
         EXPECT_TRUE(page.shows("!" + dialog + ".querySelector('button .lucide-check')"));
     }
@@ -239,7 +242,9 @@ TEST_F(SignInOnThePage, TheLinkOpensTheSignInPageAgainAndNothingElse) {
     const std::string address = browser_->opened()[0];
     const std::string again = "[...document.querySelectorAll('a')].find((a) => a.textContent.trim() === "
                               "'Open the sign-in page again')";
-    ASSERT_EQ(session_.run(main_page, again + "?.href"), address);
+    // The page draws the link once start_login has answered, which may be after the browser opened.
+    ASSERT_TRUE(session_.page_shows(main_page, again + "?.href === " + js_string(address)))
+        << session_.run(main_page, again + "?.href") << " against " << address;
 
     // An address that differs by one pair opens nothing; then the link opens the sign-in's own.
     ASSERT_EQ(session_.run(main_page, add_link(dialog, address + "&prompt=none")), "added");

@@ -72,7 +72,8 @@ TEST(SelfUpdateInPage, DownloadsWithProgressAndInstallsOverTheCopy) {
     const PagePointer page(session, main_page, windows->main);
     ASSERT_TRUE(page.press("Settings"));
     ASSERT_TRUE(page.shows("!!" + downloading)) << page.run(text_of_page);
-    EXPECT_EQ(page.run(downloading + ".textContent"), "Downloading update\u2026 0%");
+    EXPECT_TRUE(page.shows(downloading + "?.textContent === " + js_string("Downloading update\u2026 0%")))
+        << page.run(downloading + "?.textContent");
     EXPECT_EQ(updater_test::read_file(installed), original);
 
     gate.open();

@@ -30,8 +30,6 @@
 namespace gtk_test {
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr const char* connection_id = "3f1c9a52-7d1e-5b8a-9c4e-2a6b8d0f1e37";
 
 // One session: its own home with the XDG folders in it, the display and the bus.
@@ -135,6 +133,19 @@ int logo_pixels(const desktop::Image& strip, const Drawn& box) {
     return count;
 }
 
+// What is wrong with the titled icon as the strip shows it in `box`; empty when nothing is.
+std::string titled_icon_faults(const desktop::Image& strip, const Drawn& box) {
+    if (box.empty()) return "the tray shows nothing";
+    std::string faults;
+    const auto size = std::to_string(box.width()) + " x " + std::to_string(box.height());
+    // The panel fits an item's pixmap into a square of its icon size.
+    if (std::abs(box.width() - box.height()) > 3) faults += "not square: " + size + "; ";
+    if (box.height() < 14) faults += "smaller than the panel's icon size: " + size + "; ";
+    if (logo_pixels(strip, box) <= 4) faults += "no provider logo above the title; ";
+    if (readable_text(strip, box) <= 20) faults += "no title under the logo that is readable on the panel; ";
+    return faults;
+}
+
 class TraySession : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -192,17 +203,18 @@ protected:
         return strip ? *strip : desktop::Image{};
     }
 
-    // The strip once what the tray shows has held still for a moment.
-    Drawn settled(const std::function<bool(const Drawn&)>& wanted, desktop::Image& strip) {
+    // The strip once what the tray shows is `wanted` and holds still (two
+    // looks in a row alike); the last look when it never is.
+    Drawn settled(const std::function<bool(const Drawn&, const desktop::Image&)>& wanted, desktop::Image& strip) {
         Drawn box;
+        desktop::Image before;
         wait_until([&] {
+            before = std::move(strip);
             strip = panel_strip();
             box = drawn_part(strip);
-            return wanted(box);
+            return wanted(box, strip) && strip.width == before.width && strip.rgba == before.rgba;
         });
-        wait_until([] { return false; }, 300ms);
-        strip = panel_strip();
-        return drawn_part(strip);
+        return box;
     }
 
     // A text property of the item as hosts read it ("Title", "Id").
@@ -267,22 +279,24 @@ TEST_P(TrayPanel, ShowsTheRemainingPercentWithTheIcon) {
     // The start-up refresh publishes the stored reading: "29%" under the logo.
     ASSERT_TRUE(wait_until([&] { return item_text("Title") == "29%"; })) << app_->stderr_text();
     desktop::Image strip;
-    const auto shown = [](const Drawn& box) { return !box.empty(); };
-    const Drawn titled = settled(shown, strip);
+    const Drawn titled = settled([](const Drawn& box, const desktop::Image& now) {
+        return titled_icon_faults(now, box).empty();
+    }, strip);
     keep_screenshot(strip, look);
-    ASSERT_FALSE(titled.empty()) << "the tray shows nothing";
-    // The panel fits an item's pixmap into a square of its icon size.
-    EXPECT_NEAR(titled.width(), titled.height(), 3) << titled.width() << " x " << titled.height();
-    EXPECT_GE(titled.height(), 14) << "the icon keeps the panel's icon size";
-    EXPECT_GT(logo_pixels(strip, titled), 4) << "the provider's logo above the title";
-    EXPECT_GT(readable_text(strip, titled), 20) << "the title under the logo, readable on the panel";
+    ASSERT_EQ(titled_icon_faults(strip, titled), "");
 
     // With no window to show, the title is the em dash and the icon stands alone.
     invoke("set_connection_enabled", std::string("{connectionId: '") + connection_id + "', enabled: false}");
     ASSERT_TRUE(wait_until([&] { return item_text("Title") == "\u2014"; })) << app_->stderr_text();
     const desktop::Image with_title = strip;
-    const Drawn plain = settled([&](const Drawn& box) { return changed_below(with_title, panel_strip(), box) > 20; }, strip);
+    const auto in_place = [&](const Drawn& box) {
+        return box.left == titled.left && std::abs(box.height() - titled.height()) <= 2;
+    };
+    const Drawn plain = settled([&](const Drawn& box, const desktop::Image& now) {
+        return changed_below(with_title, now, box) > 20 && in_place(box);
+    }, strip);
     keep_screenshot(strip, look + "_plain");
+    EXPECT_GT(changed_below(with_title, strip, plain), 20) << "the title is still drawn";
     EXPECT_EQ(plain.left, titled.left);
     EXPECT_NEAR(plain.height(), titled.height(), 2) << "the same place in the tray";
 }
@@ -304,16 +318,17 @@ TEST_F(TraySession, HidingTakesTheItemOffThePanelAndShowingBringsItBack) {
     ASSERT_TRUE(wait_until([&] { return app_listed(); })) << app_->stderr_text() << panel_log();
     EXPECT_EQ(item_text("Id"), "com.pelso.quota") << "hosts remember items by Id";
     desktop::Image strip;
-    ASSERT_FALSE(settled([](const Drawn& box) { return !box.empty(); }, strip).empty());
+    const auto shown = [](const Drawn& box, const desktop::Image&) { return !box.empty(); };
+    ASSERT_FALSE(settled(shown, strip).empty());
 
     invoke("set_menu_bar_item_visible", "{visible: false}");
     EXPECT_TRUE(wait_until([&] { return !app_listed(); })) << "still in the watcher's list";
-    const Drawn hidden = settled([](const Drawn& box) { return box.empty(); }, strip);
+    const Drawn hidden = settled([](const Drawn& box, const desktop::Image&) { return box.empty(); }, strip);
     EXPECT_TRUE(hidden.empty()) << "the tray still shows " << hidden.width() << " x " << hidden.height();
 
     invoke("set_menu_bar_item_visible", "{visible: true}");
     EXPECT_TRUE(wait_until([&] { return app_listed(); })) << "not listed again";
-    EXPECT_FALSE(settled([](const Drawn& box) { return !box.empty(); }, strip).empty()) << "not shown again";
+    EXPECT_FALSE(settled(shown, strip).empty()) << "not shown again";
     EXPECT_TRUE(app_->running());
 }
 

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 using notify::freedesktop::Notifications;
 using notify::freedesktop::Sender;
@@ -186,13 +188,19 @@ TEST_F(FreedesktopNotifications, ASilentServiceRunsOutTheLimitAndItsLateAnswersG
     // The texts name what this desktop has, in the short form of the others.
     EXPECT_EQ(notifier.request_permission(), fail("The notification service did not answer the notification request"));
     EXPECT_EQ(notifier.show("Title", "Body"), fail("The notification service did not confirm the notification"));
+    // A caller that gave up may do so before the service is handed its call.
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (service.held() < 3u && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(service.held(), 3u);
 
+    // The late answers reach none of the next calls on that connection, which
+    // here wait as long as the app's own do: a loaded machine answers slowly.
     service.set_silent(false);
     service.answer_held();
-    EXPECT_EQ(notifier.permission_state(), "granted");
-    EXPECT_EQ(notifier.request_permission(), true);
-    EXPECT_TRUE(notifier.show("Title", "Body"));
+    auto patient = notifications();
+    EXPECT_EQ(patient.permission_state(), "granted");
+    EXPECT_EQ(patient.request_permission(), true);
+    EXPECT_TRUE(patient.show("Title", "Body"));
     EXPECT_EQ(service.posted().size(), 1u);
 }
 
