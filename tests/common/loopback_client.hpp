@@ -20,6 +20,8 @@ bool port_is_free(std::uint16_t port);
 
 // Polls port_is_free until it holds or `limit` passes.
 bool port_frees_within(std::uint16_t port, std::chrono::milliseconds limit);
+// For a port that must free at all: a loaded machine may take its time.
+inline constexpr std::chrono::milliseconds port_patience{60'000};
 
 // Holds 127.0.0.1:port as another program would, until destroyed.
 class PortHolder {

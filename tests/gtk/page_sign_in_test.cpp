@@ -55,7 +55,6 @@ private:
 class SignInOnThePage : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(port_.held());
         ASSERT_EQ(session_.failure(), "");
         auto browser = FakeBrowser::install(session_.environment()["XDG_DATA_HOME"],
                                             session_.environment()["XDG_CONFIG_HOME"], session_.home() / "browser");
@@ -84,7 +83,12 @@ protected:
     // A test that failed while the gate was shut must not keep the fake's thread.
     void TearDown() override { gate_->open(); }
 
-    void start_app() {
+    // A test that signs in to Claude holds its callback port from here on.
+    void start_app(bool claude_sign_in = true) {
+        if (claude_sign_in) {
+            port_.emplace(claude_callback_port);
+            ASSERT_TRUE(port_->held());
+        }
         auto started = session_.start();
         ASSERT_TRUE(started) << started.error();
     }
@@ -127,8 +131,8 @@ protected:
             << session_.run(main_page, text_of_page) << session_.app_log();
     }
 
-    // First, so the port is ours before the app starts and until it has ended.
-    CallbackPortLock port_{claude_callback_port};
+    // Before the session, so the port stays ours until the app has ended.
+    std::optional<CallbackPortLock> port_;
     LoopbackSession session_;
     std::optional<FakeBrowser> browser_;
     std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
@@ -190,7 +194,7 @@ TEST_F(SignInOnThePage, TheDeviceCodeIsCopiedToTheDesktopClipboard) {
              ok(R"({"device_code":"dc-1","user_code":"WDJB-MJHT","verification_uri":"https://127.0.0.1:1/login/device",)"
                 R"("expires_in":900,"interval":5})"));
     fakes.on("POST", "/login/oauth/access_token", ok(R"({"error":"authorization_pending"})"));
-    ASSERT_NO_FATAL_FAILURE(start_app());
+    ASSERT_NO_FATAL_FAILURE(start_app(false));
     auto windows = app_windows(session_);
     ASSERT_TRUE(windows) << windows.error();
     const PagePointer page(session_, main_page, windows->main);

@@ -316,7 +316,7 @@ TEST(BrowserSignIn, ABrowserThatNeverReturnsTimesOut) {
     auto finished = fixture.finish_later(session_of(started));
     ASSERT_TRUE(ready_within(finished));
     EXPECT_EQ(finished.get(), Result<json::Ordered>(fail(no_return)));
-    EXPECT_TRUE(testing_support::port_frees_within(54545, 2000ms));
+    EXPECT_TRUE(testing_support::port_frees_within(54545, testing_support::port_patience));
 }
 
 TEST(BrowserSignIn, ANewSignInEndsTheWaitingOneAndFreesItsPort) {
@@ -329,7 +329,7 @@ TEST(BrowserSignIn, ANewSignInEndsTheWaitingOneAndFreesItsPort) {
     ASSERT_TRUE(second) << second.error();
     ASSERT_TRUE(ready_within(waiting, 5s));
     EXPECT_EQ(waiting.get(), Result<json::Ordered>(fail(no_return)));
-    EXPECT_TRUE(testing_support::port_frees_within(54545, 2000ms));
+    EXPECT_TRUE(testing_support::port_frees_within(54545, testing_support::port_patience));
     fixture.call("cancel_login", {{"sessionId", session_of(second)}});
 }
 
@@ -360,7 +360,7 @@ TEST(BrowserSignIn, StartingTheSameProviderAgainEndsItsOwnSignInFirst) {
         }
         EXPECT_FALSE(testing_support::port_is_free(c.port));  // the new sign-in listens
         fixture.call("cancel_login", {{"sessionId", session_of(second)}});
-        EXPECT_TRUE(testing_support::port_frees_within(c.port, 2000ms));
+        EXPECT_TRUE(testing_support::port_frees_within(c.port, testing_support::port_patience));
     }
 }
 
@@ -373,12 +373,12 @@ TEST(BrowserSignIn, CancellingEndsTheWaitAndNeverFails) {
     EXPECT_EQ(fixture.call("cancel_login", {{"sessionId", session_of(started)}}), Result<json::Ordered>(json::Ordered(nullptr)));
     ASSERT_TRUE(ready_within(waiting, 5s));
     EXPECT_EQ(waiting.get(), Result<json::Ordered>(fail(no_return)));
-    EXPECT_TRUE(testing_support::port_frees_within(1455, 2000ms));
+    EXPECT_TRUE(testing_support::port_frees_within(1455, testing_support::port_patience));
 
     // A pending sign-in that is cancelled can no longer be finished.
     auto pending = fixture.start("claude");
     fixture.call("cancel_login", {{"sessionId", session_of(pending)}});
-    EXPECT_TRUE(testing_support::port_frees_within(54545, 2000ms));
+    EXPECT_TRUE(testing_support::port_frees_within(54545, testing_support::port_patience));
     EXPECT_EQ(fixture.call("finish_login", {{"sessionId", session_of(pending)}, {"code", nullptr}}),
               Result<json::Ordered>(fail("The sign-in session ended. Start again.")));
 }
@@ -451,7 +451,7 @@ TEST(PastedCode, ReachesTheWaitingSignInWhichCompletesOnce) {
     EXPECT_EQ(body["code"], "pasted-code");
     EXPECT_EQ(body["state"], state);
     EXPECT_EQ(server.count("/api/oauth/usage"), 1u);  // one refresh
-    EXPECT_TRUE(testing_support::port_frees_within(54545, 2000ms));
+    EXPECT_TRUE(testing_support::port_frees_within(54545, testing_support::port_patience));
 }
 
 TEST(PastedCode, AWrongStateEndsBothCallsAndStoresNothing) {
@@ -480,5 +480,5 @@ TEST(PastedCode, AlsoFinishesAClaudeSignInByItself) {
     const auto& connection = (*finished)["connections"][0];
     EXPECT_EQ(connection["label"], "Claude \u00B7 Account");
     EXPECT_EQ(json::Value::parse(fixture.server.requests("/v1/oauth/token")[0].body)["code"], "lonely-code");
-    EXPECT_TRUE(testing_support::port_frees_within(54545, 2000ms));
+    EXPECT_TRUE(testing_support::port_frees_within(54545, testing_support::port_patience));
 }

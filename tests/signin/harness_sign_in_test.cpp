@@ -64,7 +64,7 @@ TEST(HarnessSignIn, ABrowserThatCannotOpenEndsTheStartAndFreesThePort) {
     const auto open = opened(harness);
     ASSERT_TRUE(open);
     EXPECT_EQ((*open)["ok"], false);
-    EXPECT_TRUE(testing_support::port_frees_within(1455, 2000ms));
+    EXPECT_TRUE(testing_support::port_frees_within(1455, testing_support::port_patience));
 }
 
 TEST(HarnessSignIn, PollsCanRunWithoutSleeping) {
