@@ -115,19 +115,25 @@ Result<json::Ordered> set_telemetry_enabled_command(const CommandContext& c) {
 Result<json::Ordered> set_tray_summary_command(const CommandContext& c) {
     auto summary = c.args.optional_record("summary", model::read_tray_summary);
     if (!summary) return fail(summary.error());
-    return state_json(shell::set_tray_summary(c.app, c.core, *summary));
+    if (auto stored = c.core.database.set_tray_summary(*summary); !stored) return fail(stored.error());
+    c.core.telemetry.capture("setting_changed", {{"setting", "tray_summary"}, {"custom", summary->has_value()}});
+    return state_json(publish_state(c.app, c.core));
 }
 
 Result<json::Ordered> set_menu_bar_item_visible_command(const CommandContext& c) {
     auto visible = c.args.flag("visible");
     if (!visible) return fail(visible.error());
-    return state_json(shell::set_menu_bar_item_visible(c.app, c.core, *visible));
+    if (auto stored = c.core.database.put_setting("show_menu_bar_item", *visible ? "1" : "0"); !stored)
+        return fail(stored.error());
+    c.core.telemetry.capture("setting_changed", {{"setting", "show_menu_bar_item"}, {"value", *visible}});
+    shell::apply_tray_visibility(c.app, *visible);
+    return state_json(publish_state(c.app, c.core));
 }
 
 Result<json::Ordered> set_language_command(const CommandContext& c) {
     auto locale = c.args.text("locale");
     if (!locale) return fail(locale.error());
-    if (auto set = messages::set_language(c.app, c.core.database, c.core.telemetry, *locale); !set)
+    if (auto set = shell::set_language(c.app, c.core.database, c.core.telemetry, *locale); !set)
         return fail(set.error());
     return json::Ordered(nullptr);
 }
