@@ -20,11 +20,6 @@ Result<std::string> read_channel(const json::Value& value) {
     return *id;
 }
 
-Result<json::Ordered> nothing_or(const Result<void>& done) {
-    if (!done) return fail(done.error());
-    return json::Ordered(nullptr);
-}
-
 Result<json::Ordered> flag_or(const Result<bool>& flag) {
     if (!flag) return fail(flag.error());
     return json::Ordered(*flag);
