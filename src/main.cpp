@@ -1,3 +1,13 @@
+#include "app/entry.hpp"
 #include "desktop/gtk/run.hpp"
 
-int main(int argc, char** argv) { return desktop::gtk::run(argc, argv); }
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    auto desktop = desktop::gtk::make_desktop(argc, argv);
+    if (!desktop) {
+        std::fputs(desktop.error().c_str(), stderr);
+        return 1;
+    }
+    return app::run(**desktop, app::SetupOptions{});
+}

@@ -1,7 +1,7 @@
 #include "alerts/delivery.hpp"
 
 #include "alerts/rules.hpp"
-#include "shell/messages.hpp"
+#include "messages/messages.hpp"
 
 namespace alerts {
 

@@ -1,6 +1,6 @@
 #include "alerts/rules.hpp"
 
-#include "shell/messages.hpp"
+#include "messages/messages.hpp"
 
 #include <fmt/format.h>
 

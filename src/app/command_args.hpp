@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace app {
@@ -51,5 +52,15 @@ private:
     std::string command_;
     const json::Value& args_;
 };
+
+// A body's arguments, each read by a CommandArgs reader: all of them, or the
+// first failure in the order given.
+template <class... T>
+Result<std::tuple<T...>> decode(Result<T>... args) {
+    std::optional<std::string> failure;
+    ((failure || args ? void() : void(failure = std::move(args.error()))), ...);
+    if (failure) return fail(std::move(*failure));
+    return std::tuple<T...>{std::move(*args)...};
+}
 
 }  // namespace app

@@ -50,35 +50,31 @@ Result<json::Ordered> remove_connection_command(const CommandContext& c) {
 }
 
 Result<json::Ordered> rename_connection_command(const CommandContext& c) {
-    auto id = c.args.text("connectionId");
-    if (!id) return fail(id.error());
-    auto label = c.args.optional_text("label");
-    if (!label) return fail(label.error());
-    return state_json(rename_connection(c.app, c.core, *id, *label));
+    auto args = decode(c.args.text("connectionId"), c.args.optional_text("label"));
+    if (!args) return fail(args.error());
+    const auto& [id, label] = *args;
+    return state_json(rename_connection(c.app, c.core, id, label));
 }
 
 Result<json::Ordered> set_connection_enabled_command(const CommandContext& c) {
-    auto id = c.args.text("connectionId");
-    if (!id) return fail(id.error());
-    auto enabled = c.args.flag("enabled");
-    if (!enabled) return fail(enabled.error());
-    return state_json(set_connection_enabled(c.app, c.core, *id, *enabled));
+    auto args = decode(c.args.text("connectionId"), c.args.flag("enabled"));
+    if (!args) return fail(args.error());
+    const auto& [id, enabled] = *args;
+    return state_json(set_connection_enabled(c.app, c.core, id, enabled));
 }
 
 Result<json::Ordered> set_hidden_windows_command(const CommandContext& c) {
-    auto id = c.args.text("connectionId");
-    if (!id) return fail(id.error());
-    auto keys = c.args.texts("windowKeys");
-    if (!keys) return fail(keys.error());
-    return state_json(set_hidden_windows(c.app, c.core, *id, *keys));
+    auto args = decode(c.args.text("connectionId"), c.args.texts("windowKeys"));
+    if (!args) return fail(args.error());
+    const auto& [id, keys] = *args;
+    return state_json(set_hidden_windows(c.app, c.core, id, keys));
 }
 
 Result<json::Ordered> use_reset_credit_command(const CommandContext& c) {
-    auto id = c.args.text("connectionId");
-    if (!id) return fail(id.error());
-    auto credit = c.args.text("creditId");
-    if (!credit) return fail(credit.error());
-    return state_json(use_reset_credit(c.app, c.core, *id, *credit));
+    auto args = decode(c.args.text("connectionId"), c.args.text("creditId"));
+    if (!args) return fail(args.error());
+    const auto& [id, credit] = *args;
+    return state_json(use_reset_credit(c.app, c.core, id, credit));
 }
 
 Result<json::Ordered> start_login_command(const CommandContext& c) {
@@ -90,11 +86,10 @@ Result<json::Ordered> start_login_command(const CommandContext& c) {
 }
 
 Result<json::Ordered> finish_login_command(const CommandContext& c) {
-    auto session = c.args.text("sessionId");
-    if (!session) return fail(session.error());
-    auto code = c.args.optional_text("code");
-    if (!code) return fail(code.error());
-    return state_json(finish_login(c.app, c.core, *session, *code));
+    auto args = decode(c.args.text("sessionId"), c.args.optional_text("code"));
+    if (!args) return fail(args.error());
+    const auto& [session, code] = *args;
+    return state_json(finish_login(c.app, c.core, session, code));
 }
 
 Result<json::Ordered> cancel_login_command(const CommandContext& c) {
@@ -115,25 +110,26 @@ Result<json::Ordered> set_telemetry_enabled_command(const CommandContext& c) {
 Result<json::Ordered> set_tray_summary_command(const CommandContext& c) {
     auto summary = c.args.optional_record("summary", model::read_tray_summary);
     if (!summary) return fail(summary.error());
-    return state_json(shell::set_tray_summary(c.app, c.core, *summary));
+    if (auto stored = c.core.database.set_tray_summary(*summary); !stored) return fail(stored.error());
+    c.core.telemetry.capture("setting_changed", {{"setting", "tray_summary"}, {"custom", summary->has_value()}});
+    return state_json(publish_state(c.app, c.core));
 }
 
 Result<json::Ordered> set_menu_bar_item_visible_command(const CommandContext& c) {
     auto visible = c.args.flag("visible");
     if (!visible) return fail(visible.error());
-    return state_json(shell::set_menu_bar_item_visible(c.app, c.core, *visible));
+    if (auto stored = c.core.database.put_setting("show_menu_bar_item", *visible ? "1" : "0"); !stored)
+        return fail(stored.error());
+    c.core.telemetry.capture("setting_changed", {{"setting", "show_menu_bar_item"}, {"value", *visible}});
+    shell::apply_tray_visibility(c.app, *visible);
+    return state_json(publish_state(c.app, c.core));
 }
 
 Result<json::Ordered> set_language_command(const CommandContext& c) {
     auto locale = c.args.text("locale");
     if (!locale) return fail(locale.error());
-    if (auto set = messages::set_language(c.app, c.core.database, c.core.telemetry, *locale); !set)
+    if (auto set = shell::set_language(c.app, c.core.database, c.core.telemetry, *locale); !set)
         return fail(set.error());
-    return json::Ordered(nullptr);
-}
-
-Result<json::Ordered> nothing_or(const Result<void>& done) {
-    if (!done) return fail(done.error());
     return json::Ordered(nullptr);
 }
 
@@ -144,20 +140,18 @@ Result<json::Ordered> open_main_window_command(const CommandContext& c) {
 }
 
 Result<json::Ordered> set_connection_alerts_command(const CommandContext& c) {
-    auto id = c.args.text("connectionId");
-    if (!id) return fail(id.error());
-    auto alerts = c.args.record("alerts", model::read_connection_alerts);
-    if (!alerts) return fail(alerts.error());
-    if (auto stored = c.core.database.set_connection_alerts(*id, *alerts); !stored) return fail(stored.error());
+    auto args = decode(c.args.text("connectionId"), c.args.record("alerts", model::read_connection_alerts));
+    if (!args) return fail(args.error());
+    const auto& [id, alerts] = *args;
+    if (auto stored = c.core.database.set_connection_alerts(id, alerts); !stored) return fail(stored.error());
     return state_json(publish_state(c.app, c.core));
 }
 
 Result<json::Ordered> set_auto_ping_command(const CommandContext& c) {
-    auto id = c.args.text("connectionId");
-    if (!id) return fail(id.error());
-    auto enabled = c.args.flag("enabled");
-    if (!enabled) return fail(enabled.error());
-    if (auto stored = auto_ping::set_auto_ping(c.core.database, *id, *enabled); !stored) return fail(stored.error());
+    auto args = decode(c.args.text("connectionId"), c.args.flag("enabled"));
+    if (!args) return fail(args.error());
+    const auto& [id, enabled] = *args;
+    if (auto stored = auto_ping::set_auto_ping(c.core.database, id, enabled); !stored) return fail(stored.error());
     return state_json(publish_state(c.app, c.core));
 }
 
@@ -224,6 +218,11 @@ void run(desktop::App& app, const Core& core, const Command& command, const json
 }
 
 }  // namespace
+
+Result<json::Ordered> nothing_or(const Result<void>& done) {
+    if (!done) return fail(done.error());
+    return json::Ordered(nullptr);
+}
 
 std::span<const Command> command_table() { return table; }
 

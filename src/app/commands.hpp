@@ -34,6 +34,9 @@ struct Command {
 std::span<const Command> command_table();
 const Command* find_command(std::string_view name);
 
+// The answer of a body whose operation gives nothing back: null, or its failure.
+Result<json::Ordered> nothing_or(const Result<void>& done);
+
 using Responder = std::function<void(Result<json::Ordered>)>;
 
 // Runs one call from the page; called on the main thread. Every call is

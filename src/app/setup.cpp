@@ -4,7 +4,7 @@
 #include "app/refresh.hpp"
 #include "credentials/files.hpp"
 #include "desktop/running_executable.hpp"
-#include "shell/messages.hpp"
+#include "messages/messages.hpp"
 #include "shell/tray.hpp"
 #include "shell/windows.hpp"
 #include "telemetry/panic_hook.hpp"
@@ -122,7 +122,14 @@ std::expected<void, SetupFailure> run_setup(desktop::App& app, const SetupOption
         };
         if (auto built = shell::build_windows(app); !built) return crashed(built.error());
         shell::bring_to_front(app);
-        if (auto built = shell::build_tray(app, messages::current_language(core->database)); !built)
+        // The menu returns at once; the pass waits its turn at the refresh lock.
+        const auto refresh_all = [&app] {
+            if (auto running = app.state<Core>())
+                (void)running->runtime.spawn([&app, running](const runtime::StopToken&) {
+                    (void)refresh_all_internal(app, *running, /*force=*/true);
+                });
+        };
+        if (auto built = shell::build_tray(app, messages::current_language(core->database), refresh_all); !built)
             return crashed(built.error());
     }
 

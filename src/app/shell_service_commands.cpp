@@ -1,12 +1,12 @@
 #include "app/shell_service_commands.hpp"
 
 #include "app/publish.hpp"
+#include "app/update_commands.hpp"
 #include "desktop/channel.hpp"
 #include "model/json_forms.hpp"
 #include "model/readers.hpp"
 #include "shell/external_links.hpp"
 #include "shell/launch_at_login.hpp"
-#include "updater/update_commands.hpp"
 
 namespace app {
 
@@ -18,11 +18,6 @@ Result<std::string> read_channel(const json::Value& value) {
     auto id = desktop::channel_id(value);
     if (!id) return fail("expected a channel");
     return *id;
-}
-
-Result<json::Ordered> nothing_or(const Result<void>& done) {
-    if (!done) return fail(done.error());
-    return json::Ordered(nullptr);
 }
 
 Result<json::Ordered> flag_or(const Result<bool>& flag) {
@@ -52,7 +47,7 @@ Result<json::Ordered> fetch_update_command(const CommandContext& c) {
     const auto settings = c.app.state<updater::Settings>();
     const auto pending = c.app.state<updater::PendingUpdate>();
     if (!settings || !pending) return fail(still_starting);
-    auto found = updater::fetch_update(c.core.database, *settings, *pending);
+    auto found = fetch_update(c.core.database, *settings, *pending);
     if (!found) return fail(found.error());
     if (!*found) return json::Ordered(nullptr);
     return updater::update_info_json(**found);
@@ -64,7 +59,7 @@ Result<json::Ordered> download_update_command(const CommandContext& c) {
     const auto settings = c.app.state<updater::Settings>();
     const auto pending = c.app.state<updater::PendingUpdate>();
     if (!settings || !pending) return fail(still_starting);
-    return nothing_or(updater::download_update(*settings, *pending, [&](const updater::DownloadEvent& event) {
+    return nothing_or(download_update(*settings, *pending, [&](const updater::DownloadEvent& event) {
         desktop::post_to_channel(c.app, *channel, updater::to_json(event));
     }));
 }
@@ -73,7 +68,7 @@ Result<json::Ordered> install_update_command(const CommandContext& c) {
     const auto settings = c.app.state<updater::Settings>();
     const auto pending = c.app.state<updater::PendingUpdate>();
     if (!settings || !pending) return fail(still_starting);
-    return nothing_or(updater::install_update(*settings, *pending));
+    return nothing_or(install_update(*settings, *pending));
 }
 
 Result<json::Ordered> set_update_channel_command(const CommandContext& c) {
@@ -81,7 +76,7 @@ Result<json::Ordered> set_update_channel_command(const CommandContext& c) {
     if (!channel) return fail(channel.error());
     const auto pending = c.app.state<updater::PendingUpdate>();
     if (!pending) return fail(still_starting);
-    auto state = updater::set_update_channel(c.app, c.core, *pending, *channel);
+    auto state = set_update_channel(c.app, c.core, *pending, *channel);
     if (!state) return fail(state.error());
     return model::to_json(*state);
 }

@@ -1,14 +1,13 @@
 #include "shell/set_language.hpp"
 
-#include "shell/messages.hpp"
+#include "messages/messages.hpp"
+#include "shell/tray.hpp"
 
-#include <vector>
-
-namespace messages {
+namespace shell {
 
 Result<void> set_language(desktop::App& app, const db::Database& database, const telemetry::Telemetry& telemetry,
                           const std::string& locale) {
-    if (!is_supported(locale)) return fail("This language is not supported.");
+    if (!messages::is_supported(locale)) return fail("This language is not supported.");
     if (auto stored = database.put_setting("language", locale); !stored) return stored;
 
     json::Value properties = json::Value::object();
@@ -16,16 +15,11 @@ Result<void> set_language(desktop::App& app, const db::Database& database, const
     properties["value"] = locale;
     telemetry.capture("setting_changed", properties);
 
-    auto tray = app.tray("main-tray");
+    auto tray = app.tray(tray_id);
     if (!tray) return {};
-    const std::vector<desktop::MenuEntry> menu{
-        {"open", t(locale, "Tray.Open")},
-        {"refresh", t(locale, "Tray.RefreshAll")},
-        {"quit", t(locale, "Tray.Quit")},
-    };
     // The setting stays stored when the tray refuses a change.
-    if (auto relabelled = tray->set_menu(menu); !relabelled) return relabelled;
-    return tray->set_tooltip(t(locale, "Tray.Tooltip"));
+    if (auto relabelled = tray->set_menu(tray_menu(locale)); !relabelled) return relabelled;
+    return tray->set_tooltip(messages::t(locale, "Tray.Tooltip"));
 }
 
-}  // namespace messages
+}  // namespace shell

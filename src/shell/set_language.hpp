@@ -7,11 +7,11 @@
 
 #include <string>
 
-namespace messages {
+namespace shell {
 
 // Stores the language and relabels the tray item's menu and tooltip in it.
 // Main thread only. Publishes nothing: the page switches its own texts.
 Result<void> set_language(desktop::App& app, const db::Database& database, const telemetry::Telemetry& telemetry,
                           const std::string& locale);
 
-}  // namespace messages
+}  // namespace shell

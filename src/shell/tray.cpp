@@ -1,23 +1,17 @@
 #include "shell/tray.hpp"
 
-#include "app/publish.hpp"
-#include "app/refresh.hpp"
-#include "shell/messages.hpp"
+#include "messages/messages.hpp"
 #include "shell/windows.hpp"
 
 namespace shell {
 
 namespace {
 
-void on_menu(desktop::App& app, std::string_view entry) {
+void on_menu(desktop::App& app, const std::function<void()>& refresh_all, std::string_view entry) {
     if (entry == "open") {
         (void)show_main_window(app);
     } else if (entry == "refresh") {
-        // The menu returns at once; the pass waits its turn at the refresh lock.
-        if (auto core = app.state<app::Core>())
-            (void)core->runtime.spawn([&app, core](const runtime::StopToken&) {
-                (void)app::refresh_all_internal(app, *core, /*force=*/true);
-            });
+        if (refresh_all) refresh_all();
     } else if (entry == "quit") {
         app.exit(0);
     }
@@ -38,35 +32,22 @@ std::vector<desktop::MenuEntry> tray_menu(std::string_view language) {
             {"quit", messages::t(language, "Tray.Quit")}};
 }
 
-Result<void> build_tray(desktop::App& app, std::string_view language) {
+Result<void> build_tray(desktop::App& app, std::string_view language, std::function<void()> refresh_all) {
     desktop::TraySettings settings;
     settings.id = tray_id;
     settings.menu = tray_menu(language);
     settings.tooltip = messages::t(language, "Tray.Tooltip");
     settings.title = "\u2014";
     settings.icon = app.default_window_icon();
-    settings.on_menu = [&app](std::string_view entry) { on_menu(app, entry); };
+    settings.on_menu = [&app, refresh_all = std::move(refresh_all)](std::string_view entry) {
+        on_menu(app, refresh_all, entry);
+    };
     settings.on_event = [&app](const desktop::TrayEvent& event) { on_tray_event(app, event); };
     return app.build_tray(settings);
 }
 
 void apply_tray_visibility(desktop::App& app, bool visible) {
     if (auto tray = app.tray(tray_id)) (void)tray->set_visible(visible);
-}
-
-Result<model::DashboardState> set_menu_bar_item_visible(desktop::App& app, const app::Core& core, bool visible) {
-    if (auto stored = core.database.put_setting("show_menu_bar_item", visible ? "1" : "0"); !stored)
-        return fail(stored.error());
-    core.telemetry.capture("setting_changed", {{"setting", "show_menu_bar_item"}, {"value", visible}});
-    apply_tray_visibility(app, visible);
-    return app::publish_state(app, core);
-}
-
-Result<model::DashboardState> set_tray_summary(desktop::App& app, const app::Core& core,
-                                               const std::optional<model::TraySummary>& summary) {
-    if (auto stored = core.database.set_tray_summary(summary); !stored) return fail(stored.error());
-    core.telemetry.capture("setting_changed", {{"setting", "tray_summary"}, {"custom", summary.has_value()}});
-    return app::publish_state(app, core);
 }
 
 }  // namespace shell

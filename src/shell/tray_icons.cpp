@@ -1,7 +1,7 @@
 #include "shell/tray_icons.hpp"
 
 #include "context/context.hpp"
-#include "shell/decode_png.hpp"
+#include "desktop/decode_png.hpp"
 
 #include <algorithm>
 #include <array>
@@ -45,7 +45,7 @@ desktop::Image rounded(desktop::Image image) {
 Cache build_cache(std::span<const Logo> logos) {
     Cache icons;
     for (const auto& logo : logos) {
-        auto image = decode_png(logo.png);
+        auto image = desktop::decode_png(logo.png);
         if (!image) continue;  // the tray keeps its current image for this provider
         icons.emplace(std::string(logo.key), std::make_shared<const desktop::Image>(rounded(std::move(*image))));
     }

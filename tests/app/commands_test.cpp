@@ -32,6 +32,8 @@ TEST(Dispatch, NamesMatchExactlyAndArgumentsDecodeBeforeTheBodyRuns) {
              {"set_hidden_windows", {{"connectionId", id}, {"windowKeys", json::Value::array({"a", 1})}},
               "invalid args `windowKeys` for command `set_hidden_windows`: invalid type: integer `1`, expected a string"},
              {"refresh_connection", json::Value::object(), "command refresh_connection missing required key connectionId"},
+             // With more than one wrong, the first in the command's order is named.
+             {"set_auto_ping", {{"enabled", "yes"}}, "command set_auto_ping missing required key connectionId"},
          }) {
         EXPECT_EQ(error_of(fixture.call(c.name, c.args)), c.want) << c.name;
     }

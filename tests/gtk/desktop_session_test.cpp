@@ -16,7 +16,7 @@
 #include "gtk/xvfb.hpp"
 #include "notify/dunst.hpp"
 #include "json/json.hpp"
-#include "shell/messages.hpp"
+#include "messages/messages.hpp"
 #include "sni/fake_watcher.hpp"
 #include "sni/main_loop.hpp"
 #include "sni/private_bus.hpp"

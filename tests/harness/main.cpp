@@ -2,8 +2,8 @@
 // stdin:  {"id": N, "cmd": "name", "args": {...}}
 // stdout: {"ready": true}, {"id": N, "ok": R} / {"id": N, "err": "T"},
 //         {"event": "quota:updated", "payload": S}, {"platform": "ACTION", ...}
-#include "app/commands.hpp"
-#include "app/core.hpp"
+//         (a failed setup: {"platform": "failure", ...}, then exit status 1)
+#include "app/entry.hpp"
 #include "app/setup.hpp"
 #include "common/setup_config.hpp"
 #include "desktop/headless/headless_app.hpp"
@@ -135,11 +135,9 @@ void read_commands(desktop::headless::HeadlessApp& app, Pending& pending) {
         pending.add();
         std::string name = (*call)["cmd"].get<std::string>();
         json::Value args = call->contains("args") ? std::move((*call)["args"]) : json::Value::object();
-        app.run_on_main([&app, &pending, id, name = std::move(name), args = std::move(args)]() mutable {
-            app::dispatch(app, name, std::move(args), [&pending, id](Result<json::Ordered> result) {
-                print(answer(id, result));
-                pending.done();
-            });
+        app.call(std::move(name), std::move(args), [&pending, id](Result<json::Ordered> result) {
+            print(answer(id, result));
+            pending.done();
         });
     }
     pending.wait_until_none();
@@ -156,16 +154,13 @@ int main(int argc, char** argv) {
 
     Pending pending;
     std::thread reader;
-    app.run_on_main([&] {
-        if (auto ready = app::run_setup(app, config.setup); !ready) die(ready.error().text);
+    const int status = app::run(app, config.setup, [&] {
         json::Ordered line = json::Ordered::object();
         line["ready"] = true;
         print(line);
         reader = std::thread(read_commands, std::ref(app), std::ref(pending));
     });
-    const int status = app.run();
 
-    if (auto core = app.state<app::Core>()) core->runtime.shutdown(std::chrono::seconds(2));
     if (reader.joinable()) reader.join();
     std::fflush(stdout);
     // Tasks still blocked in a request must not race the static destructors.

@@ -1,6 +1,7 @@
 // pelso-quota-loopback: the real app, built for tests only, whose clients talk
 // to the loopback fakes a config file names (PELSO_LOOPBACK_CONFIG). The app
 // people run has no such switch.
+#include "app/entry.hpp"
 #include "common/setup_config.hpp"
 #include "desktop/gtk/run.hpp"
 
@@ -49,5 +50,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pelso-quota-loopback: %s\n", setup.error().c_str());
         return 2;
     }
-    return desktop::gtk::run(argc, argv, std::move(*setup));
+    auto desktop = desktop::gtk::make_desktop(argc, argv);
+    if (!desktop) {
+        std::fputs(desktop.error().c_str(), stderr);
+        return 1;
+    }
+    return app::run(**desktop, *setup);
 }

@@ -1,7 +1,7 @@
 #include "shell/set_language.hpp"
 
 #include "desktop/headless/headless_app.hpp"
-#include "shell/messages.hpp"
+#include "messages/messages.hpp"
 #include "telemetry/telemetry_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ protected:
     }
 
     Result<void> set(const std::string& locale, const db::Database& store) {
-        return messages::set_language(app, store, sender(), locale);
+        return shell::set_language(app, store, sender(), locale);
     }
     Result<void> set(const std::string& locale) { return set(locale, database); }
 
@@ -143,7 +143,7 @@ TEST(SetLanguageWithoutTray, StoresTheCodeAndSucceeds) {
                                          runtime, "");
     desktop::headless::HeadlessApp app({.data_dir = dir / "app-data"}, [](const json::Ordered&) {});
 
-    ASSERT_TRUE(messages::set_language(app, database, telemetry, "sv-SE"));
+    ASSERT_TRUE(shell::set_language(app, database, telemetry, "sv-SE"));
     auto connection = database.connection();
     ASSERT_TRUE(connection);
     EXPECT_EQ(db::Database::setting(*connection, "language").value(), "sv-SE");

@@ -2,7 +2,7 @@
 
 #include "context/context.hpp"
 #include "logo_files.hpp"
-#include "shell/decode_png.hpp"
+#include "desktop/decode_png.hpp"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +107,7 @@ TEST(Rounded, EmptyOrMismatchedImagesComeBackUnchanged) {
 }
 
 TEST(Rounded, TheOpaqueCodexLogoGetsRoundCorners) {
-    auto decoded = tray_icons::decode_png(logo_files::bytes("codex"));
+    auto decoded = desktop::decode_png(logo_files::bytes("codex"));
     ASSERT_TRUE(decoded) << decoded.error();
     ASSERT_EQ(alpha_at(*decoded, 0, 0), 255);
     const auto image = tray_icons::rounded(std::move(*decoded));

@@ -3,6 +3,7 @@
 #include "desktop/gtk/autostart_entry.hpp"
 #include "desktop/gtk/bridge_protocol.hpp"
 #include "desktop/gtk/data_dir.hpp"
+#include "desktop/gtk/failure_dialog.hpp"
 #include "desktop/gtk/framework_call.hpp"
 #include "desktop/gtk/gtk_tray.hpp"
 #include "desktop/gtk/listeners.hpp"
@@ -62,6 +63,7 @@ public:
     Impl(GtkApp& app, GtkAppOptions options)
         : app_(app),
           options_(std::move(options)),
+          commands_(options_.commands),
           application_(gtk_application_new(options_.application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS)),
           positioner_(main_),
           notifier_(notification_sender()),
@@ -97,6 +99,8 @@ public:
         std::lock_guard lock(mutex_);
         return exit_status_.value_or(status);
     }
+
+    void set_commands(CommandRunner commands) { commands_ = std::move(commands); }
 
     // --- the App operations ---
 
@@ -243,8 +247,8 @@ public:
         g_free(text);
         if (!call) return respond(fail(call.error()));
         if (!bridge::is_framework_command(call->command)) {
-            if (!options_.commands) return respond(fail(fmt::format("Command {} not found", call->command)));
-            return options_.commands(app_, call->command, std::move(call->args), std::move(respond));
+            if (!commands_) return respond(fail(fmt::format("Command {} not found", call->command)));
+            return commands_(app_, call->command, std::move(call->args), std::move(respond));
         }
         if (!options_.page.allowed(call->command, window.label()))
             return respond(fail(fmt::format("The command {} is not allowed in the window {}.", call->command,
@@ -414,6 +418,7 @@ private:
 
     GtkApp& app_;
     const GtkAppOptions options_;
+    CommandRunner commands_;  // set before the loop runs
     MainThread main_;
     GtkApplication* application_;
     GtkPositioner positioner_;
@@ -444,6 +449,10 @@ GtkApp::GtkApp(GtkAppOptions options) : impl_(std::make_unique<Impl>(*this, std:
 GtkApp::~GtkApp() = default;
 
 int GtkApp::run(std::function<void()> ready) { return impl_->run(std::move(ready)); }
+void GtkApp::set_commands(CommandRunner commands) { impl_->set_commands(std::move(commands)); }
+void GtkApp::show_failure(std::string_view heading, std::string_view details) {
+    show_failure_dialog(heading, details);
+}
 void GtkApp::emit(std::string_view event, const json::Ordered& payload) { impl_->emit(event, payload); }
 std::shared_ptr<Window> GtkApp::window(std::string_view label) { return impl_->window(label); }
 std::shared_ptr<Tray> GtkApp::tray(std::string_view id) { return impl_->tray(id); }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "context/context.hpp"
-#include "desktop/app.hpp"
+#include "desktop/backend.hpp"
 #include "json/json.hpp"
 
 #include <functional>
@@ -19,10 +19,6 @@ struct PageSource {
     std::function<bool(std::string_view command, std::string_view window_label)> allowed = context::allowed;
 };
 
-// Runs one of the app's own commands and answers it exactly once, from any thread.
-using CommandRunner = std::function<void(App& app, const std::string& name, json::Value args,
-                                         std::function<void(Result<json::Ordered>)> respond)>;
-
 struct GtkAppOptions {
     std::string application_id = std::string(context::identity().identifier);
     std::vector<std::string> arguments;  // the process's own, for the relaunch
@@ -34,7 +30,7 @@ struct GtkAppOptions {
 // launch wakes the first), windows holding web views of the embedded page,
 // and the tray item on the session bus. Make it on the main thread after
 // GTK is initialised.
-class GtkApp final : public App {
+class GtkApp final : public Backend {
 public:
     explicit GtkApp(GtkAppOptions options);
     ~GtkApp() override;
@@ -44,7 +40,9 @@ public:
     // Runs the main loop. In the first instance `ready` runs once on the main
     // thread when the loop is up; a later instance only wakes the first one
     // and returns 0. Returns the status given to exit().
-    int run(std::function<void()> ready);
+    int run(std::function<void()> ready) override;
+    void set_commands(CommandRunner commands) override;
+    void show_failure(std::string_view heading, std::string_view details) override;
 
     void emit(std::string_view event, const json::Ordered& payload) override;
     std::shared_ptr<Window> window(std::string_view label) override;

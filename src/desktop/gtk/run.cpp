@@ -1,17 +1,10 @@
 #include "desktop/gtk/run.hpp"
 
-#include "app/commands.hpp"
-#include "app/core.hpp"
-#include "app/setup.hpp"
 #include "context/context.hpp"
 #include "desktop/gtk/display_backend.hpp"
-#include "desktop/gtk/failure_dialog.hpp"
-#include "desktop/gtk/gtk_app.hpp"
 
 #include <gtk/gtk.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -20,8 +13,6 @@ namespace desktop::gtk {
 namespace {
 
 constexpr const char* no_display_text = "Pelso AI Quota Tracker needs a graphical desktop: no display was found.\n";
-// Long enough for the loops to see their stop; a request still in flight is abandoned.
-constexpr auto task_grace = std::chrono::milliseconds(1500);
 
 bool has_display(int& argc, char**& argv) {
     const char* display = std::getenv("DISPLAY");
@@ -33,9 +24,7 @@ bool has_display(int& argc, char**& argv) {
 
 }  // namespace
 
-int run(int argc, char** argv) { return run(argc, argv, app::SetupOptions{}); }
-
-int run(int argc, char** argv, app::SetupOptions setup) {
+Result<std::unique_ptr<GtkApp>> make_desktop(int argc, char** argv) {
     // Before any thread exists. The views draw in the web process's memory and
     // hand it over as shared memory: half the web process's memory of the
     // GPU-buffer path, and no blank windows where those buffers fail. A user's
@@ -46,37 +35,12 @@ int run(int argc, char** argv, app::SetupOptions setup) {
     // enough for the page. The web process inherits this. A user's own
     // setting stands here too.
     g_setenv("JSC_useJIT", "false", FALSE);
-    if (!has_display(argc, argv)) {
-        std::fputs(no_display_text, stderr);
-        return 1;
-    }
+    if (!has_display(argc, argv)) return fail(no_display_text);
     g_set_application_name(std::string(context::identity().product_name).c_str());
 
     GtkAppOptions options;
     for (int i = 0; i < argc; ++i) options.arguments.emplace_back(argv[i]);
-    options.commands = [](App& app, const std::string& name, json::Value args,
-                          std::function<void(Result<json::Ordered>)> respond) {
-        app::dispatch(app, name, std::move(args), std::move(respond));
-    };
-    GtkApp desktop(std::move(options));
-
-    const int status = desktop.run([&desktop, &setup] {
-        if (auto ready = app::run_setup(desktop, setup); !ready) {
-            std::fprintf(stderr, "%s\n", app::setup_failure_message(ready.error().text).c_str());
-            std::fflush(stderr);
-            // Started from the desktop's menu, nobody reads standard error.
-            const auto notice = app::setup_failure_notice(ready.error());
-            show_failure_dialog(notice.heading, notice.details);
-            desktop.exit(1);
-        }
-    });
-
-    // Tasks still running after the grace would outlive what they use.
-    if (const auto core = desktop.state<app::Core>(); core && core->runtime.shutdown(task_grace) > 0) {
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
-    return status;
+    return std::make_unique<GtkApp>(std::move(options));
 }
 
 }  // namespace desktop::gtk

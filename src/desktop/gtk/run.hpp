@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/setup.hpp"
+#include "desktop/gtk/gtk_app.hpp"
+#include "support/result.hpp"
+
+#include <memory>
 
 namespace desktop::gtk {
 
-// The process's entry point: builds the app on GTK, runs setup (which
-// registers the handlers and builds the windows and the tray) when the loop
-// is up, and returns the exit status.
-int run(int argc, char** argv);
-// The same with the setup's clients pointed elsewhere (test builds only).
-int run(int argc, char** argv, app::SetupOptions setup);
+// Prepares the process for GTK and WebKitGTK and makes the desktop on its
+// display; fails, with the text to print, when there is no display.
+Result<std::unique_ptr<GtkApp>> make_desktop(int argc, char** argv);
 
 }  // namespace desktop::gtk

@@ -286,6 +286,27 @@ void HeadlessApp::tray_event(const TrayEvent& event) {
     if (handler) handler(event);
 }
 
+void HeadlessApp::call(std::string name, json::Value args, std::function<void(Result<json::Ordered>)> respond) {
+    run_on_main([this, name = std::move(name), args = std::move(args), respond = std::move(respond)]() mutable {
+        if (!commands_) return respond(fail("Command " + name + " not found"));
+        commands_(*this, name, std::move(args), std::move(respond));
+    });
+}
+
+void HeadlessApp::set_commands(CommandRunner commands) { commands_ = std::move(commands); }
+
+void HeadlessApp::show_failure(std::string_view heading, std::string_view details) {
+    json::Ordered out = action("failure");
+    out["heading"] = std::string(heading);
+    out["details"] = std::string(details);
+    record(out);
+}
+
+int HeadlessApp::run(std::function<void()> ready) {
+    run_on_main(std::move(ready));
+    return run();
+}
+
 int HeadlessApp::run() {
     std::unique_lock lock(mutex_);
     while (true) {

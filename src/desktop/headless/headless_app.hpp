@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/app.hpp"
+#include "desktop/backend.hpp"
 
 #include <condition_variable>
 #include <deque>
@@ -26,7 +26,7 @@ using Sink = std::function<void(const json::Ordered&)>;
 
 // The desktop in memory: windows and a tray item that only record what is done
 // to them, and a main thread that is whoever calls run().
-class HeadlessApp final : public App {
+class HeadlessApp final : public Backend {
 public:
     HeadlessApp(Options options, Sink sink);
     ~HeadlessApp() override;
@@ -39,9 +39,16 @@ public:
     void reopen();
     void choose_menu_entry(std::string_view entry_id);
     void tray_event(const TrayEvent& event);
+    // A call of one of the app's own commands, as the page makes it: queued
+    // for the main thread, answered through `respond`.
+    void call(std::string name, json::Value args, std::function<void(Result<json::Ordered>)> respond);
 
     // Runs queued main-thread work until exit(); returns the exit status.
     int run();
+    int run(std::function<void()> ready) override;
+    void set_commands(CommandRunner commands) override;
+    // Recorded as {"platform": "failure", "heading": ..., "details": ...}.
+    void show_failure(std::string_view heading, std::string_view details) override;
     std::optional<int> exit_status() const;
 
     void emit(std::string_view event, const json::Ordered& payload) override;
@@ -86,6 +93,7 @@ private:
 
     CloseHandler close_handler_;
     ReopenHandler reopen_handler_;
+    CommandRunner commands_;
     TraySettings tray_settings_;
 
     std::unique_ptr<RecordingOpener> opener_;

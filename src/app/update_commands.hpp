@@ -12,26 +12,27 @@
 #include <optional>
 
 // The bodies of the four update commands.
-namespace updater {
+namespace app {
 
 // Checks the stored channel's feed. An answer replaces what is pending (a
 // downloaded package is dropped either way); a failure leaves it as it was.
 // An answer that comes after a channel change is dropped and reads as none:
 // it is the old channel's.
-Result<std::optional<Update>> fetch_update(const db::Database& database, const Settings& settings,
-                                           PendingUpdate& pending);
+Result<std::optional<updater::Update>> fetch_update(const db::Database& database, const updater::Settings& settings,
+                                                    updater::PendingUpdate& pending);
 
 // Downloads and verifies the pending update, reporting progress to `events`.
 // The update goes back when it ends (unless the channel changed meanwhile),
 // with its package only when verified.
-Result<void> download_update(const Settings& settings, PendingUpdate& pending, const EventSink& events);
+Result<void> download_update(const updater::Settings& settings, updater::PendingUpdate& pending,
+                             const updater::EventSink& events);
 
 // Installs the verified package over the running executable; nothing stays
 // pending afterwards, whether it worked or not.
-Result<void> install_update(const Settings& settings, PendingUpdate& pending);
+Result<void> install_update(const updater::Settings& settings, updater::PendingUpdate& pending);
 
 // Stores the channel, reports it, forgets what the old channel offered and publishes.
-Result<model::DashboardState> set_update_channel(desktop::App& app, const app::Core& core, PendingUpdate& pending,
-                                                 model::UpdateChannel channel);
+Result<model::DashboardState> set_update_channel(desktop::App& app, const Core& core,
+                                                 updater::PendingUpdate& pending, model::UpdateChannel channel);
 
-}  // namespace updater
+}  // namespace app

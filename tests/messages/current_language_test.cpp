@@ -1,7 +1,7 @@
 #include "common/process_locale.hpp"
 #include "common/temp_dir.hpp"
 #include "db/database.hpp"
-#include "shell/messages.hpp"
+#include "messages/messages.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "shell/decode_png.hpp"
+#include "desktop/decode_png.hpp"
 
-#include "logo_files.hpp"
+#include "shell/logo_files.hpp"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -66,7 +66,7 @@ TEST(DecodePng, EveryColourTypeAndDepthComesOutAs8BitRgba) {
          {128, 0, 255, 255, 64, 192, 16, 255}},
     };
     for (const auto& c : cases) {
-        const auto image = tray_icons::decode_png(encode(c.encoding, 2));
+        const auto image = desktop::decode_png(encode(c.encoding, 2));
         ASSERT_TRUE(image) << c.name << ": " << image.error();
         EXPECT_EQ(image->width, 2u) << c.name;
         EXPECT_EQ(image->height, 1u) << c.name;
@@ -80,13 +80,13 @@ TEST(DecodePng, CommittedLogosAre128SquareAndOnlyCodexHasNoAlpha) {
         ASSERT_GT(bytes.size(), 26u) << key;
         // The colour type byte of the header chunk: 2 is RGB, 6 is RGBA.
         EXPECT_EQ(static_cast<int>(bytes[25]), key == "codex" ? 2 : 6) << key;
-        const auto image = tray_icons::decode_png(bytes);
+        const auto image = desktop::decode_png(bytes);
         ASSERT_TRUE(image) << key << ": " << image.error();
         EXPECT_EQ(image->width, 128u) << key;
         EXPECT_EQ(image->height, 128u) << key;
         ASSERT_EQ(image->rgba.size(), 128u * 128u * 4u) << key;
     }
-    const auto codex = tray_icons::decode_png(logo_files::bytes("codex"));
+    const auto codex = desktop::decode_png(logo_files::bytes("codex"));
     ASSERT_TRUE(codex);
     for (std::size_t i = 3; i < codex->rgba.size(); i += 4) ASSERT_EQ(codex->rgba[i], 255) << "byte " << i;
 }
@@ -104,7 +104,7 @@ TEST(DecodePng, BrokenBytesFailWithAText) {
                                            {"only the signature and half a header", good.substr(0, 20)},
                                            {"cut off in the pixel data", good.substr(0, good.size() / 2)},
                                            {"a changed byte in the pixel data", bad_data}}) {
-        const auto image = tray_icons::decode_png(c.bytes);
+        const auto image = desktop::decode_png(c.bytes);
         ASSERT_FALSE(image) << c.name;
         EXPECT_TRUE(image.error().starts_with("The PNG image cannot be read: ")) << c.name << ": " << image.error();
     }

@@ -1,7 +1,7 @@
-#include "shell/messages.hpp"
+#include "messages/messages.hpp"
 
 #include "json/json.hpp"
-#include "shell/catalog_table.hpp"
+#include "messages/catalog_table.hpp"
 
 #include <algorithm>
 #include <map>

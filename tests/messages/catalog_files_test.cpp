@@ -1,6 +1,6 @@
 #include "json/json.hpp"
-#include "shell/catalog_table.hpp"
-#include "shell/messages.hpp"
+#include "messages/catalog_table.hpp"
+#include "messages/messages.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 
 #include <string_view>
 
-namespace tray_icons {
+namespace desktop {
 
 // Any PNG (palette, grey, RGB, with or without alpha, 1 to 16 bits) as 8-bit
 // RGBA; images without alpha come out opaque.
-Result<desktop::Image> decode_png(std::string_view bytes);
+Result<Image> decode_png(std::string_view bytes);
 
-}  // namespace tray_icons
+}  // namespace desktop

@@ -1,11 +1,11 @@
-#include "shell/decode_png.hpp"
+#include "desktop/decode_png.hpp"
 
 #include <png.h>
 
 #include <cstddef>
 #include <string>
 
-namespace tray_icons {
+namespace desktop {
 namespace {
 
 // Icons are small; this keeps a hostile header from asking for gigabytes.
@@ -30,7 +30,7 @@ std::string read_failure(const png_image& image) {
 
 }  // namespace
 
-Result<desktop::Image> decode_png(std::string_view bytes) {
+Result<Image> decode_png(std::string_view bytes) {
     ReadState state;
     png_image& image = state.image();
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return fail(read_failure(image));
@@ -46,4 +46,4 @@ Result<desktop::Image> decode_png(std::string_view bytes) {
     return decoded;
 }
 
-}  // namespace tray_icons
+}  // namespace desktop
