@@ -90,8 +90,8 @@ std::vector<Notice> notices_for(const model::ProviderConnection& connection, con
             notices.push_back(
                 {fmt::format("reset_soon:{}:{}:{}", connection.id, window.key, period), "reset_soon",
                  text("Notifications.ResetSoonTitle", {{"provider", provider}}),
-                 text("Notifications.ResetSoonBody",
-                      {{"window", window.label}, {"account", account}, {"minutes", std::to_string(minutes)}})});
+                 messages::t_plural(language, "Notifications.ResetSoonBody", minutes,
+                                    {{"window", window.label}, {"account", account}})});
         }
 
         if (!on.reset_happened) continue;

@@ -3,8 +3,13 @@
 #include "json/json.hpp"
 #include "messages/catalog_table.hpp"
 
+#include <unicode/locid.h>
+#include <unicode/plurrule.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <map>
+#include <memory>
 
 namespace messages {
 
@@ -23,6 +28,23 @@ const Catalogs& catalogs() {
         return built;
     }();
     return parsed;
+}
+
+// One rule set per catalog language, made on first use and only read afterwards.
+using PluralRules = std::map<std::string_view, std::unique_ptr<icu::PluralRules>, std::less<>>;
+
+const PluralRules& plural_rules() {
+    static const PluralRules made = [] {
+        PluralRules built;
+        for (const auto& catalog : catalog_table()) {
+            UErrorCode status = U_ZERO_ERROR;
+            const auto locale = icu::Locale::forLanguageTag(std::string(catalog.code), status);
+            std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(locale, status));
+            if (U_SUCCESS(status) && rules) built.emplace(catalog.code, std::move(rules));
+        }
+        return built;
+    }();
+    return made;
 }
 
 // Every occurrence left to right; the inserted values are not searched again.
@@ -71,11 +93,9 @@ std::optional<std::string_view> lookup(std::string_view language, std::string_vi
     return std::string_view(value->get_ref<const std::string&>());
 }
 
-std::string t(std::string_view language, std::string_view key,
-              const std::vector<std::pair<std::string_view, std::string>>& params) {
-    auto found = lookup(language, key);
-    if (!found) found = lookup(default_language, key);
-    std::string text(found.value_or(key));
+namespace {
+
+std::string fill(std::string text, const std::vector<std::pair<std::string_view, std::string>>& params) {
     for (const auto& [name, value] : params) {
         std::string placeholder;
         placeholder.reserve(name.size() + 4);
@@ -83,6 +103,38 @@ std::string t(std::string_view language, std::string_view key,
         text = replace_all(text, placeholder, value);
     }
     return text;
+}
+
+std::optional<std::string_view> lookup_counted(std::string_view language, std::string_view key, std::int64_t count) {
+    const std::string base(key);
+    if (auto found = lookup(language, base + "_" + plural_form(language, count))) return found;
+    return lookup(language, base + "_other");
+}
+
+}  // namespace
+
+std::string t(std::string_view language, std::string_view key,
+              const std::vector<std::pair<std::string_view, std::string>>& params) {
+    auto found = lookup(language, key);
+    if (!found) found = lookup(default_language, key);
+    return fill(std::string(found.value_or(key)), params);
+}
+
+std::string plural_form(std::string_view language, std::int64_t count) {
+    const auto& all = plural_rules();
+    const auto rules = all.find(language);
+    if (rules == all.end()) return "other";
+    std::string form;
+    rules->second->select(static_cast<double>(count)).toUTF8String(form);
+    return form;
+}
+
+std::string t_plural(std::string_view language, std::string_view key, std::int64_t count,
+                     const std::vector<std::pair<std::string_view, std::string>>& params) {
+    auto found = lookup_counted(language, key, count);
+    if (!found) found = lookup_counted(default_language, key, count);
+    std::string text = replace_all(std::string(found.value_or(key)), "{{count}}", std::to_string(count));
+    return fill(std::move(text), params);
 }
 
 }  // namespace messages

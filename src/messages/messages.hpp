@@ -3,6 +3,7 @@
 #include "db/database.hpp"
 #include "support/result.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,16 @@ std::optional<std::string_view> lookup(std::string_view language, std::string_vi
 // "{{name}}" replaced by its value in the order the pairs are given.
 std::string t(std::string_view language, std::string_view key,
               const std::vector<std::pair<std::string_view, std::string>>& params = {});
+
+// The plural category ("one", "few", "many", "other", ...) that the language's
+// cardinal rules give the count; "other" for a language without rules.
+std::string plural_form(std::string_view language, std::int64_t count);
+
+// A counted text: the key's form for the count ("Key_one", "Key_other") in that
+// language, else its "_other" form, else the same in en-US, else the key itself;
+// "{{count}}" is the count, then the pairs are replaced as by `t`.
+std::string t_plural(std::string_view language, std::string_view key, std::int64_t count,
+                     const std::vector<std::pair<std::string_view, std::string>>& params = {});
 
 // The language to use at start: the stored one when supported, else the
 // system's preferred locale matched against the catalogs, else en-US.

@@ -86,13 +86,14 @@ TEST(AlertRules, LowQuotaAtTwentyLeftOrLessWithThePercentRoundedHalfToEven) {
 }
 
 TEST(AlertRules, ResetSoonWithinHalfAnHourInWholeMinutesAtLeastOne) {
-    struct Case { std::chrono::nanoseconds ahead; std::optional<int> minutes; };
+    struct Case { std::chrono::nanoseconds ahead; std::optional<const char*> in; };
     for (const auto& c : std::vector<Case>{
-             {1800s, 30},
-             {1799s, 29},
-             {59s, 1},
-             {1ns, 1},
-             {61s, 1},
+             {1800s, "30 minutes"},
+             {1799s, "29 minutes"},
+             {59s, "1 minute"},
+             {1ns, "1 minute"},
+             {61s, "1 minute"},
+             {121s, "2 minutes"},
              {1800s + 500ms, std::nullopt},
              {0s, std::nullopt},  // resetting right now is not "soon"
              {-5s, std::nullopt},
@@ -101,14 +102,14 @@ TEST(AlertRules, ResetSoonWithinHalfAnHourInWholeMinutesAtLeastOne) {
         const auto notices = of_kind(
             alerts::notices_for(account(), reading({window("five_hour", 10, reset, "Session")}), ten, "en-US"),
             "reset_soon");
-        if (!c.minutes) {
+        if (!c.in) {
             EXPECT_TRUE(notices.empty()) << reset;
             continue;
         }
         ASSERT_EQ(notices.size(), 1u) << reset;
         EXPECT_EQ(notices[0].event_key, "reset_soon:c1:five_hour:" + alerts::period_of(reset, ten));
         EXPECT_EQ(notices[0].title, "Claude quota resets soon");
-        EXPECT_EQ(notices[0].body, "Session for Work resets in " + std::to_string(*c.minutes) + " minutes.");
+        EXPECT_EQ(notices[0].body, std::string("Session for Work resets in ") + *c.in + ".");
     }
 }
 

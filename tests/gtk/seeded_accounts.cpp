@@ -5,6 +5,7 @@
 #include "support/time.hpp"
 
 #include <chrono>
+#include <utility>
 
 namespace gtk_test {
 
@@ -33,6 +34,13 @@ SeededAccount claude_account(const std::string& id, const std::string& email) {
              .windows = {window_resetting_in("five_hour", "Session (5h)", 63, 2),
                          window_resetting_in("seven_day", "Weekly", 28, 77)},
              .reset_credits = std::nullopt, .identity = std::nullopt}};
+}
+
+SeededAccount codex_account(const std::string& id, const std::string& email, std::vector<model::QuotaWindow> windows) {
+    return {{.id = id, .provider = model::Provider::Codex, .label = "Codex", .source_locator = id,
+             .identity = model::RemoteIdentity{std::nullopt, email, "Plus"}},
+            {.source = "ChatGPT subscription API", .windows = std::move(windows), .reset_credits = std::nullopt,
+             .identity = std::nullopt}};
 }
 
 }  // namespace gtk_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -31,11 +33,22 @@ const std::vector<std::pair<std::string, std::string>> language_table = {
     {"zh-CN", "简体中文"},
 };
 
+// The plural categories each language's cardinal rules use (CLDR), in CLDR's
+// order: a counted key carries exactly these forms in that catalog.
+const std::map<std::string, std::vector<std::string>> plural_forms = {
+    {"en-US", {"one", "other"}}, {"en-GB", {"one", "other"}},  {"fr-FR", {"one", "many", "other"}},
+    {"de-DE", {"one", "other"}}, {"it-IT", {"one", "many", "other"}}, {"es-ES", {"one", "many", "other"}},
+    {"es-419", {"one", "many", "other"}}, {"pt-BR", {"one", "many", "other"}}, {"fi-FI", {"one", "other"}},
+    {"da-DK", {"one", "other"}}, {"nl-NL", {"one", "other"}},  {"nb-NO", {"one", "other"}},
+    {"sv-SE", {"one", "other"}}, {"ja-JP", {"other"}},         {"zh-CN", {"other"}},
+};
+
 const std::vector<std::string> sections = {"_Meta",     "Metadata", "Common",   "Nav",    "Connection", "Quota",
                                            "Popover",   "Providers", "Login",   "Rename", "Bars",       "Alerts",
                                            "AutoPing",  "Settings", "Tray",     "Notifications"};
 
-// Every key that carries placeholders; all others carry none.
+// Every key that carries placeholders; all others carry none. A counted key is
+// named without its form's suffix.
 const std::map<std::string, std::set<std::string>> placeholders_by_key = {
     {"Connection.ActionsFor", {"name"}},
     {"Providers.AddProviderAccount", {"name"}},
@@ -52,8 +65,7 @@ const std::map<std::string, std::set<std::string>> placeholders_by_key = {
     {"Quota.Pin.ShownWindow", {"window"}},
     {"Quota.ResetCredits.Expires", {"date"}},
     {"AutoPing.LastRequest", {"date"}},
-    {"Quota.ResetCredits.Available_one", {"count"}},
-    {"Quota.ResetCredits.Available_other", {"count"}},
+    {"Quota.ResetCredits.Available", {"count"}},
     {"Quota.ResetCredits.ConfirmDescription", {"account", "remaining"}},
     {"Quota.Amount", {"used", "total", "unit"}},
     {"Quota.Overage", {"overage"}},
@@ -62,8 +74,8 @@ const std::map<std::string, std::set<std::string>> placeholders_by_key = {
     {"Bars.Left", {"percent"}},
     {"Quota.News.Reset", {"ago"}},
     {"Quota.News.Banked", {"ago"}},
-    {"Providers.Connected", {"total"}},
-    {"Providers.Attention", {"total"}},
+    {"Providers.Connected", {"count"}},
+    {"Providers.Attention", {"count"}},
     {"Bars.Resets", {"time"}},
     {"Settings.Updates.Status.Downloading", {"progress"}},
     {"Settings.Updates.Status.Ready", {"version"}},
@@ -71,7 +83,7 @@ const std::map<std::string, std::set<std::string>> placeholders_by_key = {
     {"Notifications.LowQuotaTitle", {"provider"}},
     {"Notifications.LowQuotaBody", {"account", "percent", "window"}},
     {"Notifications.ResetSoonTitle", {"provider"}},
-    {"Notifications.ResetSoonBody", {"window", "account", "minutes"}},
+    {"Notifications.ResetSoonBody", {"window", "account", "count"}},
     {"Notifications.ResetHappenedTitle", {"provider"}},
     {"Notifications.ResetHappenedBody", {"window", "account"}},
     {"Notifications.TestTitle", {"provider"}},
@@ -119,6 +131,34 @@ std::set<std::string> placeholders(const std::string& text) {
     return names;
 }
 
+// A key without the plural suffix it may carry ("Providers.Connected_one"), and that suffix.
+std::pair<std::string, std::string> split_form(const std::string& key) {
+    for (const char* form : {"zero", "one", "two", "few", "many", "other"}) {
+        const std::string suffix = std::string("_") + form;
+        if (key.ends_with(suffix)) return {key.substr(0, key.size() - suffix.size()), form};
+    }
+    return {key, ""};
+}
+
+// The catalog's texts in order with each counted key's forms taken together.
+struct Entry {
+    std::string key;
+    std::vector<std::string> forms;  // empty for a text that is not counted
+    std::vector<const Leaf*> leaves;
+};
+
+std::vector<Entry> entries(const std::vector<Leaf>& leaves) {
+    std::vector<Entry> out;
+    for (const auto& leaf : leaves) {
+        auto [key, form] = split_form(leaf.key);
+        if (form.empty() || out.empty() || out.back().key != key || out.back().forms.empty())
+            out.push_back({key, {}, {}});
+        if (!form.empty()) out.back().forms.push_back(form);
+        out.back().leaves.push_back(&leaf);
+    }
+    return out;
+}
+
 // One parsed catalog file, member order kept.
 struct CatalogFile {
     std::string code;
@@ -160,20 +200,21 @@ TEST_F(CatalogFiles, EnglishUsHasTheSixteenSectionsAndTheListedPlaceholders) {
     std::vector<std::string> names;
     for (const auto& [name, value] : reference_->document.items()) names.push_back(name);
     EXPECT_EQ(names, sections);
-    EXPECT_EQ(reference_->leaves.size(), 167u);
+    EXPECT_EQ(reference_->leaves.size(), 172u);
 
     for (const auto& leaf : reference_->leaves) {
         ASSERT_TRUE(leaf.value->is_string()) << leaf.key;
-        const auto listed = placeholders_by_key.find(leaf.key);
+        const auto listed = placeholders_by_key.find(split_form(leaf.key).first);
         const std::set<std::string> want = listed == placeholders_by_key.end() ? std::set<std::string>{} : listed->second;
         EXPECT_EQ(placeholders(leaf.value->get<std::string>()), want) << leaf.key;
     }
     for (const auto& [key, names_of_key] : placeholders_by_key) {
-        EXPECT_TRUE(messages::lookup("en-US", key)) << key << " is missing in en-US";
+        EXPECT_TRUE(messages::lookup("en-US", key) || messages::lookup("en-US", key + "_other"))
+            << key << " is missing in en-US";
     }
 }
 
-TEST_F(CatalogFiles, EveryPresentCatalogHasTheKeysOrderAndPlaceholdersOfEnglishUs) {
+TEST_F(CatalogFiles, EveryPresentCatalogHasTheKeysOrderPlaceholdersAndPluralFormsOfItsLanguage) {
     ASSERT_FALSE(reference_->leaves.empty());
     for (const auto& file : files_) {
         SCOPED_TRACE(file.code);
@@ -183,16 +224,27 @@ TEST_F(CatalogFiles, EveryPresentCatalogHasTheKeysOrderAndPlaceholdersOfEnglishU
         for (const auto& [name, value] : file.document.items()) names.push_back(name);
         EXPECT_EQ(names, sections);
 
-        ASSERT_EQ(file.leaves.size(), reference_->leaves.size());
-        for (std::size_t i = 0; i < file.leaves.size(); ++i) {
-            const auto& leaf = file.leaves[i];
-            const auto& want = reference_->leaves[i];
-            ASSERT_EQ(leaf.key, want.key) << "key number " << i;
-            EXPECT_LE(leaf.depth, 4u) << leaf.key;
-            ASSERT_TRUE(leaf.value->is_string()) << leaf.key;
-            EXPECT_FALSE(leaf.value->get<std::string>().empty()) << leaf.key;
-            EXPECT_EQ(placeholders(leaf.value->get<std::string>()), placeholders(want.value->get<std::string>()))
-                << leaf.key;
+        // The native lookup never picks a form that the catalog lacks.
+        const auto& forms = plural_forms.at(file.code);
+        for (std::int64_t count : {0, 1, 2, 3, 5, 11, 21, 101, 1000000}) {
+            EXPECT_NE(std::ranges::find(forms, messages::plural_form(file.code, count)), forms.end()) << count;
+        }
+
+        // The same texts in the same order; a counted one has the forms its language needs.
+        const auto have = entries(file.leaves);
+        const auto want = entries(reference_->leaves);
+        ASSERT_EQ(have.size(), want.size());
+        for (std::size_t i = 0; i < have.size(); ++i) {
+            ASSERT_EQ(have[i].key, want[i].key) << "text number " << i;
+            if (!want[i].forms.empty()) EXPECT_EQ(have[i].forms, plural_forms.at(file.code)) << have[i].key;
+            else EXPECT_TRUE(have[i].forms.empty()) << have[i].key;
+            const auto want_names = placeholders(want[i].leaves.back()->value->get<std::string>());
+            for (const auto* leaf : have[i].leaves) {
+                EXPECT_LE(leaf->depth, 4u) << leaf->key;
+                ASSERT_TRUE(leaf->value->is_string()) << leaf->key;
+                EXPECT_FALSE(leaf->value->get<std::string>().empty()) << leaf->key;
+                EXPECT_EQ(placeholders(leaf->value->get<std::string>()), want_names) << leaf->key;
+            }
         }
     }
 }
@@ -204,7 +256,8 @@ TEST_F(CatalogFiles, MetaNamesTheLanguageAndTheProductNameIsInItsTexts) {
         ASSERT_TRUE(file.document.is_object());
         EXPECT_EQ(file.document.value(json::Ordered::json_pointer("/_Meta/IsoCode"), ""), file.code);
         EXPECT_EQ(file.document.value(json::Ordered::json_pointer("/_Meta/EndonymName"), ""), endonyms.at(file.code));
-        for (const char* pointer : {"/Tray/Open", "/Tray/Quit", "/Tray/Tooltip", "/Notifications/TestBody"}) {
+        for (const char* pointer :
+             {"/Tray/Open", "/Tray/Quit", "/Tray/Tooltip", "/Notifications/TestBody"}) {
             const std::string text = file.document.value(json::Ordered::json_pointer(pointer), "");
             EXPECT_NE(text.find("Pelso AI Quota Tracker"), std::string::npos) << pointer << ": " << text;
         }

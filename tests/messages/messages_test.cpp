@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,19 +55,19 @@ TEST(MessagesT, ReplacesPlaceholdersPairByPairInTheOrderGiven) {
         const char* want;
     };
     const std::vector<Case> cases = {
-        {"all three", "Notifications.ResetSoonBody", {{"window", "Weekly"}, {"account", "Work"}, {"minutes", "25"}},
-         "Weekly for Work resets in 25 minutes."},
+        {"all three", "Notifications.LowQuotaBody", {{"account", "Work"}, {"percent", "25"}, {"window", "Weekly"}},
+         "Work has 25% left in Weekly."},
         // The later pair works on the text the earlier one left, inserted values included.
-        {"value holding a later placeholder", "Notifications.ResetSoonBody",
-         {{"window", "{{account}}'s week"}, {"account", "Work"}, {"minutes", "5"}},
-         "Work's week for Work resets in 5 minutes."},
-        {"value holding an earlier placeholder stays", "Notifications.ResetSoonBody",
-         {{"account", "Work"}, {"window", "{{account}}"}, {"minutes", "5"}},
-         "{{account}} for Work resets in 5 minutes."},
-        {"value holding its own placeholder is not searched again", "Notifications.ResetSoonBody",
-         {{"window", "{{window}}"}, {"account", "A"}, {"minutes", "1"}}, "{{window}} for A resets in 1 minutes."},
-        {"missing pair leaves the placeholder", "Notifications.ResetSoonBody", {{"window", "Daily"}},
-         "Daily for {{account}} resets in {{minutes}} minutes."},
+        {"value holding a later placeholder", "Notifications.LowQuotaBody",
+         {{"account", "{{window}}'s team"}, {"percent", "5"}, {"window", "Weekly"}},
+         "Weekly's team has 5% left in Weekly."},
+        {"value holding an earlier placeholder stays", "Notifications.LowQuotaBody",
+         {{"window", "Weekly"}, {"account", "{{window}}"}, {"percent", "5"}},
+         "{{window}} has 5% left in Weekly."},
+        {"value holding its own placeholder is not searched again", "Notifications.LowQuotaBody",
+         {{"account", "{{account}}"}, {"percent", "1"}, {"window", "Daily"}}, "{{account}} has 1% left in Daily."},
+        {"missing pair leaves the placeholder", "Notifications.LowQuotaBody", {{"window", "Daily"}},
+         "{{account}} has {{percent}}% left in Daily."},
         {"extra pair changes nothing", "Tray.Quit", {{"account", "Work"}}, "Quit Pelso AI Quota Tracker"},
         {"every occurrence", "No {{x}} and {{x}}{{x}}", {{"x", "y"}}, "No y and yy"},
         {"name only matches whole braces", "{{ab}} {{a}} {a} {{a}", {{"a", "1"}}, "{{ab}} 1 {a} {{a}"},
@@ -74,6 +75,58 @@ TEST(MessagesT, ReplacesPlaceholdersPairByPairInTheOrderGiven) {
         {"the key itself is filled when no text exists", "Missing {{name}}", {{"name", "Work"}}, "Missing Work"},
     };
     for (const auto& c : cases) EXPECT_EQ(messages::t("en-US", c.key, c.params), c.want) << c.name;
+}
+
+TEST(MessagesPlural, ChoosesTheFormByEachLanguagesCardinalRules) {
+    struct Case {
+        const char* language;
+        std::int64_t count;
+        const char* want;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"en-US", 1, "one"},
+             {"en-US", 0, "other"},
+             {"en-US", 2, "other"},
+             {"fr-FR", 0, "one"},
+             {"fr-FR", 1, "one"},
+             {"fr-FR", 2, "other"},
+             {"fr-FR", 1000000, "many"},
+             {"pt-BR", 0, "one"},
+             {"es-ES", 1000000, "many"},
+             {"fi-FI", 1, "one"},
+             {"ja-JP", 1, "other"},
+             {"zh-CN", 1, "other"},
+             {"xx-XX", 1, "other"},
+         }) {
+        EXPECT_EQ(messages::plural_form(c.language, c.count), c.want) << c.language << " " << c.count;
+    }
+}
+
+TEST(MessagesPlural, FillsTheCountIntoTheFormAndFallsBackLikeT) {
+    struct Case {
+        const char* name;
+        const char* language;
+        const char* key;
+        std::int64_t count;
+        const char* want;
+    };
+    const Params about{{"window", "Weekly"}, {"account", "Work"}};
+    for (const auto& c : std::vector<Case>{
+             {"english one", "en-US", "Notifications.ResetSoonBody", 1, "Weekly for Work resets in 1 minute."},
+             {"english other", "en-US", "Notifications.ResetSoonBody", 5, "Weekly for Work resets in 5 minutes."},
+             {"french zero is one", "fr-FR", "Notifications.ResetSoonBody", 0,
+              "La fenêtre Weekly de Work se réinitialise dans 0 minute."},
+             {"german other", "de-DE", "Notifications.ResetSoonBody", 2,
+              "Das Zeitfenster Weekly von Work wird in 2 Minuten zurückgesetzt."},
+             {"japanese has only other", "ja-JP", "Notifications.ResetSoonBody", 1,
+              "WorkのWeeklyは1分後にリセットされます。"},
+             {"an unknown language speaks en-US", "xx-XX", "Notifications.ResetSoonBody", 1,
+              "Weekly for Work resets in 1 minute."},
+             {"a key without forms is the key", "en-US", "No.Such.Key", 3, "No.Such.Key"},
+             {"a plain text is no counted text", "en-US", "Tray.Quit", 1, "Tray.Quit"},
+         }) {
+        EXPECT_EQ(messages::t_plural(c.language, c.key, c.count, about), c.want) << c.name;
+    }
 }
 
 TEST(MessagesLanguages, AreTheFifteenCodesInCatalogOrderAndMatchedExactly) {

@@ -221,6 +221,7 @@ void WebWindow::connect_signals() {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "notify::title", G_CALLBACK(on_title), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     const std::string signal = "script-message-with-reply-received::" + std::string(bridge::handler_name);
     g_signal_connect(content_, signal.c_str(), G_CALLBACK(on_message), this);
@@ -512,6 +513,13 @@ gboolean WebWindow::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent
 void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
     if (event == WEBKIT_LOAD_STARTED) window->host_.page_loading(*window);
+}
+
+// The page names its window in its own language; a page without a title keeps the built one.
+void WebWindow::on_title(GObject* view, GParamSpec*, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
+    if (window->window_ != nullptr && title != nullptr && *title != '\0') gtk_window_set_title(window->window_, title);
 }
 
 void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {

@@ -1,10 +1,11 @@
 "use client";
 
 import { BellRing, Ellipsis, Pencil, Power, RefreshCw, SlidersHorizontal, Trash2, Zap } from "lucide-react";
-import { useRef, type ReactNode, type RefObject } from "react";
+import { useEffect, useRef, type ReactNode, type RefObject } from "react";
 import { useTranslation } from "react-i18next";
 import type { ProviderConnection } from "../bridge/records";
 import { Button } from "../ui/Button";
+import { focusLost } from "../ui/focus";
 import { Menu } from "../ui/Menu";
 import { TooltipLabel } from "../ui/TooltipLabel";
 import { hasAnyAlert, type ConnectionActions } from "./actions";
@@ -20,21 +21,35 @@ function State({ on }: { on: boolean }) {
   );
 }
 
+// The connection whose menu entry ran last: while it runs its button is
+// disabled or gone, so the focus it had comes back after it.
+let focusReturnFor: string | null = null;
+
+// True once for the connection whose entry ran last, if the focus still waits for it.
+export function claimFocusReturn(connectionId: string): boolean {
+  if (focusReturnFor !== connectionId) return false;
+  focusReturnFor = null;
+  return true;
+}
+
 function Item({
   icon,
   children,
   onClick,
   danger,
   opensDialog,
+  connectionId,
 }: {
   icon: ReactNode;
   children: ReactNode;
   onClick: () => void;
   danger?: boolean;
   opensDialog?: RefObject<boolean>;
+  connectionId: string;
 }) {
   const choose = () => {
     if (opensDialog) opensDialog.current = true;
+    else focusReturnFor = connectionId;
     onClick();
   };
   return (
@@ -61,12 +76,19 @@ export function ConnectionActionsMenu({
   ...actions
 }: { connection: ProviderConnection; busy?: boolean } & ConnectionActions) {
   const { t } = useTranslation();
+  const trigger = useRef<HTMLButtonElement>(null);
+  // The button a running entry disabled takes the focus back once it can.
+  useEffect(() => {
+    if (!busy && focusLost() && claimFocusReturn(connection.id)) trigger.current?.focus();
+  }, [busy, connection.id]);
   return (
     <TooltipLabel label={t("Connection.MoreActions")}>
       <Menu.Trigger
+        ref={trigger}
         handle={actionsMenu}
         payload={{ connection, actions }}
         disabled={busy}
+        data-actions-for={connection.id}
         aria-label={t("Connection.ActionsFor", { name: connectionTitle(connection) })}
         render={<Button variant="icon-naked" size="sm" />}
       >
@@ -83,41 +105,41 @@ function ActionItems({ connection, actions, opensDialog }: MenuPayload & { opens
   return (
     <>
       {onRename ? (
-        <Item icon={<Pencil {...icon} />} opensDialog={opensDialog} onClick={() => onRename(connection)}>
+        <Item connectionId={connection.id} icon={<Pencil {...icon} />} opensDialog={opensDialog} onClick={() => onRename(connection)}>
           {t("Connection.Menu.Rename")}
         </Item>
       ) : null}
       {onBars && connection.windows.length > 0 ? (
-        <Item icon={<SlidersHorizontal {...icon} />} opensDialog={opensDialog} onClick={() => onBars(connection)}>
+        <Item connectionId={connection.id} icon={<SlidersHorizontal {...icon} />} opensDialog={opensDialog} onClick={() => onBars(connection)}>
           {t("Connection.Menu.Bars")}
         </Item>
       ) : null}
       {onAlerts ? (
-        <Item icon={<BellRing {...icon} />} opensDialog={opensDialog} onClick={() => onAlerts(connection)}>
+        <Item connectionId={connection.id} icon={<BellRing {...icon} />} opensDialog={opensDialog} onClick={() => onAlerts(connection)}>
           {t("Connection.Menu.Alerts")}
           <State on={hasAnyAlert(connection)} />
         </Item>
       ) : null}
       {onAutoPing ? (
-        <Item icon={<Zap {...icon} />} opensDialog={opensDialog} onClick={() => onAutoPing(connection)}>
+        <Item connectionId={connection.id} icon={<Zap {...icon} />} opensDialog={opensDialog} onClick={() => onAutoPing(connection)}>
           {t("Connection.Menu.AutoPing")}
           <State on={connection.autoPing.enabled} />
         </Item>
       ) : null}
       {onRefresh ? (
-        <Item icon={<RefreshCw {...icon} />} onClick={() => onRefresh(connection.id)}>
+        <Item connectionId={connection.id} icon={<RefreshCw {...icon} />} onClick={() => onRefresh(connection.id)}>
           {t("Connection.Menu.Refresh")}
         </Item>
       ) : null}
       {onEnabledChange ? (
-        <Item icon={<Power {...icon} />} onClick={() => onEnabledChange(connection.id, !connection.enabled)}>
+        <Item connectionId={connection.id} icon={<Power {...icon} />} onClick={() => onEnabledChange(connection.id, !connection.enabled)}>
           {t(connection.enabled ? "Connection.Menu.Disable" : "Connection.Menu.Enable")}
         </Item>
       ) : null}
       {onRemove ? (
         <>
           <Menu.Separator />
-          <Item danger icon={<Trash2 {...icon} />} onClick={() => onRemove(connection.id)}>
+          <Item danger connectionId={connection.id} icon={<Trash2 {...icon} />} onClick={() => onRemove(connection.id)}>
             {t("Connection.Menu.Remove")}
           </Item>
         </>

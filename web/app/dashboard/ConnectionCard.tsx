@@ -1,11 +1,13 @@
 "use client";
 
 import { RefreshCw } from "lucide-react";
+import { useEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import type { ProviderConnection } from "../bridge/records";
 import { CodexResetsNews } from "../quota/CodexResetsNews";
 import { QuotaBars } from "../quota/QuotaBars";
 import { ResetCredits } from "../quota/ResetCredits";
+import { focusLost } from "../ui/focus";
 import { ProviderIcon } from "../ui/ProviderIcon";
 import type { ConnectionActions } from "./actions";
 import styles from "./ConnectionCard.module.css";
@@ -27,17 +29,26 @@ export function ConnectionCard({
   const windows = visibleWindows(connection);
   const plan = connection.identity?.plan;
   const hasActions = ACTION_NAMES.some((name) => actions[name] !== undefined);
+  const hasCredits = actions.onUseReset !== undefined && (connection.resetCredits?.length ?? 0) > 0;
+  const card = useRef<HTMLElement>(null);
+  // Redeeming the last credit takes its button away: the card's actions button has the focus next.
+  const hadCredits = useRef(hasCredits);
+  useEffect(() => {
+    if (hadCredits.current && !hasCredits && focusLost())
+      card.current?.querySelector<HTMLElement>("[data-actions-for]")?.focus();
+    hadCredits.current = hasCredits;
+  }, [hasCredits]);
   const emptyText =
     connection.windows.length > 0
       ? t("Connection.AllBarsHidden")
       : connection.lastError || t("Connection.NoQuotaData");
 
   return (
-    <article className={styles.card} aria-busy={busy || undefined}>
+    <article ref={card} className={styles.card} aria-busy={busy || undefined}>
       <header className={styles.header}>
         <ProviderIcon provider={connection.provider} size={24} />
         <div className={styles.identity}>
-          <h3 className={styles.provider}>{providerName(connection.provider)}</h3>
+          <h2 className={styles.provider}>{providerName(connection.provider)}</h2>
           <div className={styles.account}>
             {accountLabel(connection)}
             {plan ? <span className={styles.plan}>{` (${plan})`}</span> : null}
@@ -49,7 +60,7 @@ export function ConnectionCard({
         {hasActions ? <ConnectionActionsMenu connection={connection} busy={busy} {...actions} /> : null}
       </header>
       {connection.provider === "codex" ? <CodexResetsNews className={styles.news} /> : null}
-      {actions.onUseReset && (connection.resetCredits?.length ?? 0) > 0 ? (
+      {hasCredits && actions.onUseReset ? (
         <div className={styles.credits}>
           <ResetCredits connection={connection} onUseReset={actions.onUseReset} />
         </div>

@@ -1,6 +1,7 @@
 "use client";
 
 import { Plus } from "lucide-react";
+import { useMemo, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import type { DashboardState, Provider, ProviderConnection } from "../bridge/records";
 import { Button } from "../ui/Button";
@@ -11,6 +12,7 @@ import type { ConnectionActions } from "./actions";
 import { ConnectionActionsMenu, ConnectionActionsMenus } from "./ConnectionActionsMenu";
 import { accountLabel, providerName } from "./connections";
 import { StatusBadge } from "./StatusBadge";
+import { useFocusAfterRemoval } from "./useFocusAfterRemoval";
 import styles from "./views.module.css";
 
 // The second line under an account: the account's own name when a custom label
@@ -34,7 +36,7 @@ function AccountRow({ connection, busy, ...actions }: { connection: ProviderConn
       <div className={styles.rowMain}>
         <ProviderIcon provider={connection.provider} size={28} />
         <div className={styles.rowText}>
-          <h3 className={styles.rowTitle}>{name}</h3>
+          <h2 className={styles.rowTitle}>{name}</h2>
           {subline ? <div className={styles.rowSub}>{subline}</div> : null}
           {connection.lastError && connection.status !== "ready" ? (
             <div className={styles.rowError}>{connection.lastError}</div>
@@ -72,10 +74,16 @@ export function ProviderAccountsView({
   onBack: () => void;
 } & RowActions) {
   const { t } = useTranslation();
-  const connections = state.connections.filter((connection) => connection.provider === provider);
+  const connections = useMemo(
+    () => state.connections.filter((connection) => connection.provider === provider),
+    [state.connections, provider],
+  );
   const name = providerName(provider);
+  const page = useRef<HTMLDivElement>(null);
+  const ids = useMemo(() => connections.map((connection) => connection.id), [connections]);
+  useFocusAfterRemoval(ids, page);
   return (
-    <div className={styles.page}>
+    <div ref={page} className={styles.page}>
       <BackButton onClick={onBack}>{t("Providers.BackToSettings")}</BackButton>
       {connections.length > 0 ? (
         <div className={styles.toolbar}>

@@ -1,7 +1,7 @@
 "use client";
 
 import { Plug, RefreshCw } from "lucide-react";
-import { useMemo } from "react";
+import { useMemo, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import type { DashboardState } from "../bridge/records";
 import { Button } from "../ui/Button";
@@ -11,6 +11,7 @@ import { ConnectionCard } from "./ConnectionCard";
 import { applyFilters } from "./filters";
 import { QuotaFilters } from "./QuotaFilters";
 import { useFilters } from "./useFilters";
+import { useFocusAfterRemoval } from "./useFocusAfterRemoval";
 import styles from "./views.module.css";
 
 export function QuotaView({
@@ -30,13 +31,16 @@ export function QuotaView({
   const { t } = useTranslation();
   const [filters, changeFilters] = useFilters("main");
   const shown = useMemo(() => applyFilters(state.connections, filters), [state.connections, filters]);
+  const page = useRef<HTMLDivElement>(null);
+  const shownIds = useMemo(() => shown.map((connection) => connection.id), [shown]);
+  useFocusAfterRemoval(shownIds, page);
 
   return (
-    <div className={styles.page} data-wide="">
+    <div ref={page} className={styles.page} data-wide="">
       <div className={styles.toolbar}>
         <QuotaFilters state={filters} onChange={changeFilters} />
         <div className={styles.toolbarEnd}>
-          <Button variant="secondary" size="sm" disabled={refreshing} onClick={onRefreshAll}>
+          <Button variant="secondary" size="sm" disabled={refreshing} focusableWhenDisabled onClick={onRefreshAll}>
             <RefreshCw size={14} className={refreshing ? styles.spinning : undefined} aria-hidden="true" />
             {t("Common.Refresh")}
           </Button>

@@ -40,7 +40,7 @@ export function PopoverSurface({
   );
   const pin = state.settings.traySummary;
   const headerRef = useRef<HTMLElement>(null);
-  const rowsRef = useRef<HTMLDivElement>(null);
+  const rowsRef = useRef<HTMLElement>(null);
 
   // Transparent page so the native material shows; without a compositor that would be garbage, so opaque.
   useEffect(() => {
@@ -101,7 +101,7 @@ export function PopoverSurface({
         </div>
         <div className={styles.headerActions}>
           <TooltipLabel label={t("Quota.RefreshQuotas")}>
-            <Button variant="icon-naked" size="sm" aria-label={t("Quota.RefreshQuotas")} disabled={refreshing} onClick={onRefresh}>
+            <Button variant="icon-naked" size="sm" aria-label={t("Quota.RefreshQuotas")} disabled={refreshing} focusableWhenDisabled onClick={onRefresh}>
               <RefreshCw size={14} className={refreshing ? styles.spinning : undefined} aria-hidden="true" />
             </Button>
           </TooltipLabel>
@@ -113,7 +113,7 @@ export function PopoverSurface({
         </div>
       </header>
       <ScrollPane className={styles.list} viewportClassName={styles.viewport}>
-        <div ref={rowsRef} className={styles.rows}>
+        <main ref={rowsRef} className={styles.rows}>
           {shown.length === 0 ? <p className={styles.empty}>{t("Popover.NoProviders")}</p> : null}
           {shown.map((connection) => (
             <PopoverRow
@@ -123,7 +123,7 @@ export function PopoverSurface({
               onPin={(windowKey) => choosePin(connection.id, windowKey)}
             />
           ))}
-        </div>
+        </main>
       </ScrollPane>
     </div>
   );

@@ -1,6 +1,7 @@
 "use client";
 
 import { Pin } from "lucide-react";
+import { useId } from "react";
 import { useTranslation } from "react-i18next";
 import type { QuotaWindow } from "../bridge/records";
 import { Button } from "../ui/Button";
@@ -15,14 +16,23 @@ function ResetDate({ resetsAt }: { resetsAt: string }) {
   return t("Quota.Reset.On", { date: formatResetDate(resetsAt, i18n.language) ?? resetsAt });
 }
 
+// The exact date shows on hover and on focus, and assistive technology reads it as the countdown's description.
 export function ResetLabel({ resetsAt }: { resetsAt?: string }) {
   const { t } = useTranslation();
+  const dateId = useId();
   const countdown = formatCountdown(t, resetsAt);
   if (!resetsAt || !countdown) return <span>—</span>;
   return (
-    <TooltipLabel label={<ResetDate resetsAt={resetsAt} />} side="top" className={styles.resetTooltip}>
-      <span>{countdown}</span>
-    </TooltipLabel>
+    <>
+      <TooltipLabel label={<ResetDate resetsAt={resetsAt} />} side="top" className={styles.resetTooltip}>
+        <time className={styles.countdown} dateTime={resetsAt} tabIndex={0} aria-describedby={dateId}>
+          {countdown}
+        </time>
+      </TooltipLabel>
+      <span id={dateId} hidden>
+        <ResetDate resetsAt={resetsAt} />
+      </span>
+    </>
   );
 }
 

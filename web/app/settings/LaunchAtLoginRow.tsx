@@ -3,12 +3,15 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getLaunchAtLogin, setLaunchAtLogin } from "../bridge/commands";
+import { errorText } from "../bridge/desktop";
+import { useNotify } from "../ui/useNotify";
 import { SwitchRow } from "./SwitchRow";
 
 // The login item lives in the operating system: the row shows what it reads
-// back, never a toast, and leaves the dashboard state alone.
+// back and leaves the dashboard state alone; a refused change says why.
 export function LaunchAtLoginRow() {
   const { t } = useTranslation();
+  const notify = useNotify();
   const [enabled, setEnabled] = useState<boolean | null>(null);
   // Only the latest question's answer is shown, and none after the row has gone.
   const asked = useRef(0);
@@ -41,7 +44,8 @@ export function LaunchAtLoginRow() {
     let now: boolean;
     try {
       now = await setLaunchAtLogin(wanted);
-    } catch {
+    } catch (error) {
+      notify.error(errorText(error));
       now = await readBack(!wanted);
     }
     show(question, now);

@@ -31,12 +31,12 @@ export function ProviderCard({
         <span className={styles.badges}>
           {connected > 0 ? (
             <Badge as="span" variant="success">
-              {t("Providers.Connected", { total: connected })}
+              {t("Providers.Connected", { count: connected })}
             </Badge>
           ) : null}
           {attention > 0 ? (
             <Badge as="span" variant="warning">
-              {t("Providers.Attention", { total: attention })}
+              {t("Providers.Attention", { count: attention })}
             </Badge>
           ) : null}
         </span>

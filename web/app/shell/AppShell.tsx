@@ -1,6 +1,6 @@
 "use client";
 
-import { useCallback, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import * as bridge from "../bridge/commands";
 import { isDesktop } from "../bridge/desktop";
@@ -16,9 +16,11 @@ import { RenameDialog } from "../dialogs/RenameDialog";
 import { LoadingState } from "../components/LoadingState";
 import { PopoverSurface } from "../popover/PopoverSurface";
 import { SettingsView } from "../settings/SettingsView";
+import { focusViewHeading } from "../ui/focus";
 import { ScrollPane } from "../ui/ScrollArea";
 import { useNotify } from "../ui/useNotify";
 import { UpdateBadge } from "../updates/UpdateBadge";
+import { PRODUCT_NAME } from "../theme/PageDocument";
 import { UpdateProvider } from "../updates/UpdateProvider";
 import styles from "./AppShell.module.css";
 import { START, surfaceOf, titleBarFor, type Navigation } from "./navigation";
@@ -52,6 +54,17 @@ export function AppShell() {
     showNav(next);
   }, []);
   const setLoginOpen = (login: boolean) => setDialogs((now) => ({ ...now, login }));
+  // The window's name, which the desktop shows and screen readers speak, in the page's language.
+  useEffect(() => {
+    document.title = surface === "popover" ? t("Popover.WindowTitle") : PRODUCT_NAME;
+  }, [surface, t]);
+  // A change of view takes the focus to the new view's heading, not back to the document.
+  const shownNav = useRef(nav);
+  useEffect(() => {
+    if (shownNav.current === nav) return;
+    shownNav.current = nav;
+    focusViewHeading();
+  }, [nav]);
   const platform = usePlatform();
 
   // Each new state hands the open dialog the connection as stored now, so it refills its working copy.
@@ -110,43 +123,45 @@ export function AppShell() {
           windowControlsInset={isDesktop() && !platform.systemTitleBar}
         />
         <ScrollPane className={styles.main} viewportClassName={styles.viewport}>
-          {nav.view === "quota" ? (
-            <QuotaView
-              state={state}
-              busyId={busyId}
-              refreshing={refreshing}
-              onRefreshAll={refreshAll}
-              onOpenProviders={() => setNav({ view: "settings" })}
-              {...actions}
-            />
-          ) : nav.provider ? (
-            <>
-              <ProviderAccountsView
-                provider={nav.provider}
+          <main>
+            {nav.view === "quota" ? (
+              <QuotaView
                 state={state}
                 busyId={busyId}
-                onAdd={() => setLoginOpen(true)}
-                onBack={() => setNav({ view: "settings" })}
-                onRefresh={actions.onRefresh}
-                onRename={actions.onRename}
-                onAlerts={actions.onAlerts}
-                onAutoPing={actions.onAutoPing}
-                onEnabledChange={actions.onEnabledChange}
-                onRemove={actions.onRemove}
+                refreshing={refreshing}
+                onRefreshAll={refreshAll}
+                onOpenProviders={() => setNav({ view: "settings" })}
+                {...actions}
               />
-              <LoginDialog provider={nav.provider} open={dialogs.login} onOpenChange={setLoginOpen} onConnected={setState} />
-            </>
-          ) : (
-            <SettingsView
-              state={state}
-              busy={settingsBusy}
-              onClose={() => setNav(START)}
-              onOpenProvider={(provider) => setNav({ view: "settings", provider })}
-              onMenuBarItemChange={(visible) => void runMutation(() => bridge.setMenuBarItemVisible(visible), "settings")}
-              onTelemetryChange={(enabled) => void runMutation(() => bridge.setTelemetryEnabled(enabled), "settings")}
-              onUpdateChannelChange={(channel) => runMutation(() => bridge.setUpdateChannel(channel), "settings")}
-            />
-          )}
+            ) : nav.provider ? (
+              <>
+                <ProviderAccountsView
+                  provider={nav.provider}
+                  state={state}
+                  busyId={busyId}
+                  onAdd={() => setLoginOpen(true)}
+                  onBack={() => setNav({ view: "settings" })}
+                  onRefresh={actions.onRefresh}
+                  onRename={actions.onRename}
+                  onAlerts={actions.onAlerts}
+                  onAutoPing={actions.onAutoPing}
+                  onEnabledChange={actions.onEnabledChange}
+                  onRemove={actions.onRemove}
+                />
+                <LoginDialog provider={nav.provider} open={dialogs.login} onOpenChange={setLoginOpen} onConnected={setState} />
+              </>
+            ) : (
+              <SettingsView
+                state={state}
+                busy={settingsBusy}
+                onClose={() => setNav(START)}
+                onOpenProvider={(provider) => setNav({ view: "settings", provider })}
+                onMenuBarItemChange={(visible) => void runMutation(() => bridge.setMenuBarItemVisible(visible), "settings")}
+                onTelemetryChange={(enabled) => void runMutation(() => bridge.setTelemetryEnabled(enabled), "settings")}
+                onUpdateChannelChange={(channel) => runMutation(() => bridge.setUpdateChannel(channel), "settings")}
+              />
+            )}
+          </main>
         </ScrollPane>
         <RenameDialog
           connection={current("rename")}

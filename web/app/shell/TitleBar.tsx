@@ -3,6 +3,7 @@
 import { ChevronLeft, Settings, X } from "lucide-react";
 import type { MouseEvent, ReactNode } from "react";
 import { currentWindow } from "../bridge/desktop";
+import { VIEW_HEADING_ID } from "../ui/focus";
 import styles from "./TitleBar.module.css";
 
 export interface TitleBarAction {
@@ -51,7 +52,9 @@ export function TitleBar({
       onMouseDown={drag}
     >
       {leading ? <TitleBarButton action={leading} /> : null}
-      <h1 className={styles.title}>{title}</h1>
+      <h1 id={VIEW_HEADING_ID} className={styles.title} tabIndex={-1}>
+        {title}
+      </h1>
       <div className={styles.end}>
         {actions}
         {trailing ? <TitleBarButton action={trailing} /> : null}

@@ -16,13 +16,16 @@ function sources(folder: string): string[] {
   });
 }
 
-function has(catalog: object, key: string): boolean {
+// A counted key stands in each form the language's plural rules name.
+function has(language: string, catalog: object, key: string): boolean {
   const parts = key.split(".");
   const last = parts.pop()!;
   let node: unknown = catalog;
   for (const part of parts) node = (node as Record<string, unknown> | undefined)?.[part];
   const leaf = node as Record<string, unknown> | undefined;
-  return typeof leaf?.[last] === "string" || (typeof leaf?.[`${last}_one`] === "string" && typeof leaf?.[`${last}_other`] === "string");
+  if (typeof leaf?.[last] === "string") return true;
+  const forms = new Intl.PluralRules(language).resolvedOptions().pluralCategories;
+  return forms.every((form) => typeof leaf?.[`${last}_${form}`] === "string");
 }
 
 const usedKeys = [...new Set(sources(APP).flatMap((file) => [...readFileSync(file, "utf8").matchAll(KEY)].map((m) => m[1])))];
@@ -32,7 +35,7 @@ describe("text keys", () => {
     expect(usedKeys).toContain("Quota.Reset.InDaysHours");
   });
 
-  it.each(Object.entries(CATALOGS))("are all in %s", (_, catalog) => {
-    expect(usedKeys.filter((key) => !has(catalog, key))).toEqual([]);
+  it.each(Object.entries(CATALOGS))("are all in %s", (language, catalog) => {
+    expect(usedKeys.filter((key) => !has(language, catalog, key))).toEqual([]);
   });
 });

@@ -1,10 +1,11 @@
-import { screen, within } from "@testing-library/react";
+import { act, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import { PREVIEW_STATE } from "../../app/bridge/preview";
 import type { DashboardState, ProviderConnection } from "../../app/bridge/records";
 import { ProvidersSection } from "../../app/settings/ProvidersSection";
 import { orderedProviders, providerCounts } from "../../app/settings/providerCounts";
+import i18n from "../../app/i18n/languageSetup";
 import { renderPage } from "../i18nTesting";
 
 const SAMPLE = PREVIEW_STATE.connections[0];
@@ -55,7 +56,7 @@ describe("the providers section", () => {
     renderPage(<ProvidersSection state={state} onOpenProvider={onOpen} />);
     const cards = screen.getAllByRole("button");
     expect(cards.map((card) => card.textContent)).toEqual([
-      "GitHub Copilot2 connected1 need attention",
+      "GitHub Copilot2 connected1 needs attention",
       "Claude Code",
       "Codex",
       "Gemini CLI",
@@ -63,5 +64,26 @@ describe("the providers section", () => {
     ]);
     await userEvent.click(within(cards[0]).getByText("GitHub Copilot"));
     expect(onOpen).toHaveBeenCalledWith("copilot");
+  });
+});
+
+describe("the badges' counts", () => {
+  it.each([
+    { language: "en-US", statuses: ["needs_login"], badges: ["1 connected", "1 needs attention"] },
+    { language: "en-US", statuses: ["needs_login", "error"], badges: ["1 connected", "2 need attention"] },
+    { language: "pt-BR", statuses: ["needs_login"], badges: ["1 conectada", "1 precisa de atenção"] },
+    { language: "pt-BR", statuses: ["needs_login", "needs_login"], badges: ["2 conectadas", "2 precisam de atenção"] },
+    { language: "it-IT", statuses: ["ready", "needs_login"], badges: ["2 collegati", "1 richiede attenzione"] },
+    { language: "ja-JP", statuses: ["needs_login"], badges: ["1件接続済み", "1件要対応"] },
+  ])("take the $language form for $statuses", async ({ language, statuses, badges }) => {
+    const state = holding(statuses.map((status, index) => account(`c${index}`, { provider: "claude", status })));
+    await act(() => i18n.changeLanguage(language));
+    try {
+      renderPage(<ProvidersSection state={state} onOpenProvider={() => {}} />);
+      const card = screen.getAllByRole("button")[0];
+      for (const badge of badges) expect(within(card).getByText(badge)).toBeInTheDocument();
+    } finally {
+      await act(() => i18n.changeLanguage("en-US"));
+    }
   });
 });

@@ -129,11 +129,11 @@ describe("launch at login", () => {
   const fails = () => Promise.reject("The autostart folder cannot be written.");
 
   it.each([
-    { name: "a failed first read shows off", read: [fails], set: () => true, wanted: null, shown: false },
-    { name: "the answer of the change, not the wish", read: [() => false], set: () => false, wanted: true, shown: false },
-    { name: "the state read back after a failed change", read: [() => false, () => true], set: fails, wanted: true, shown: true },
-    { name: "the opposite of the wish when the read fails too", read: [() => true, fails], set: fails, wanted: false, shown: true },
-  ])("shows $name", async ({ read, set, wanted, shown }) => {
+    { name: "a failed first read shows off", read: [fails], set: () => true, wanted: null, shown: false, refused: false },
+    { name: "the answer of the change, not the wish", read: [() => false], set: () => false, wanted: true, shown: false, refused: false },
+    { name: "the state read back after a failed change", read: [() => false, () => true], set: fails, wanted: true, shown: true, refused: true },
+    { name: "the opposite of the wish when the read fails too", read: [() => true, fails], set: fails, wanted: false, shown: true, refused: true },
+  ])("shows $name", async ({ read, set, wanted, shown, refused }) => {
     const reads = [...read];
     const fake = installDesktop({ launch_at_login_enabled: () => reads.shift()!(), set_launch_at_login: set });
     renderPage(<LaunchAtLoginRow />);
@@ -147,5 +147,8 @@ describe("launch at login", () => {
     }
     await waitFor(() => expect(reads).toEqual([]));
     await waitFor(() => (shown ? expect(toggle).toBeChecked() : expect(toggle).not.toBeChecked()));
+    // Only a refused change speaks; a first read that fails is not the person's doing.
+    if (refused) expect(await screen.findByText("The autostart folder cannot be written.")).toBeInTheDocument();
+    else expect(screen.queryByText("The autostart folder cannot be written.")).not.toBeInTheDocument();
   });
 });
