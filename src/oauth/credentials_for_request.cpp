@@ -12,7 +12,7 @@ namespace oauth {
 
 namespace {
 
-Result<credentials::Credentials> renewed_tokens(const ProviderApi& api, model::Provider provider,
+Outcome<credentials::Credentials> renewed_tokens(const ProviderApi& api, model::Provider provider,
                                                 const credentials::Credentials& current) {
     switch (provider) {
         case model::Provider::Claude: return claude::renew_tokens(api, current);
@@ -26,8 +26,9 @@ Result<credentials::Credentials> renewed_tokens(const ProviderApi& api, model::P
 
 }  // namespace
 
-Result<credentials::Credentials> credentials_for_request(const ProviderApi& api, const std::filesystem::path& data_dir,
-                                                         const model::ProviderConnection& connection) {
+Outcome<credentials::Credentials> credentials_for_request(const ProviderApi& api,
+                                                          const std::filesystem::path& data_dir,
+                                                          const model::ProviderConnection& connection) {
     auto stored = credentials::load(data_dir, connection.id);
     if (!stored) return stored;
     if (!stored->refresh_token || !stored->expires_at) return stored;
@@ -36,11 +37,14 @@ Result<credentials::Credentials> credentials_for_request(const ProviderApi& api,
     return renew(api, data_dir, connection, *stored);
 }
 
-Result<credentials::Credentials> renew(const ProviderApi& api, const std::filesystem::path& data_dir,
-                                       const model::ProviderConnection& connection,
-                                       const credentials::Credentials& current) {
+Outcome<credentials::Credentials> renew(const ProviderApi& api, const std::filesystem::path& data_dir,
+                                        const model::ProviderConnection& connection,
+                                        const credentials::Credentials& current) {
     auto fresh = renewed_tokens(api, connection.provider, current);
-    if (!fresh) return fail(fresh.error() + " Sign in again to renew the login.");
+    if (!fresh) {
+        fresh.error().text += " Sign in again to renew the login.";
+        return fresh;
+    }
     if (auto saved = credentials::save(data_dir, connection.id, *fresh); !saved) return fail(saved.error());
     return fresh;
 }

@@ -41,13 +41,13 @@ std::string authorization_claim_name() { return std::string(build_settings::host
 
 }  // namespace
 
-Result<json::Value> post_form(const ProviderApi& api, const net::Pairs& pairs) {
+Outcome<json::Value> post_form(const ProviderApi& api, const net::Pairs& pairs) {
     auto request = net::Request::post(api.endpoints.openai_auth + "/oauth/token");
-    request.header("User-Agent", "pelso-quota/0.2").header("Accept", "application/json").form(pairs);
+    request.header("User-Agent", "pelso-quota/0.2").header("Accept", "application/json").form(pairs, token_request_secrets);
     auto response = api.http.send(request);
     support::wipe(request.body);  // it carries the code or the renewal token
     if (!response) return fail("OpenAI could not be reached.");
-    if (!response->ok()) return fail(describe_http_failure("Codex", response->status, response->body));
+    if (!response->ok()) return std::unexpected(answer_failure("Codex", request, *response));
     auto answer = parse_answer(response->body);
     support::wipe(response->body);
     if (!answer) return fail("Codex returned an invalid token response.");
@@ -84,7 +84,7 @@ Result<LoginOutcome> interpret(const json::Value& answer, std::optional<support:
     return outcome;
 }
 
-Result<credentials::Credentials> renew_tokens(const ProviderApi& api, const credentials::Credentials& current) {
+Outcome<credentials::Credentials> renew_tokens(const ProviderApi& api, const credentials::Credentials& current) {
     if (!current.refresh_token) return fail("This Codex login cannot be renewed. Sign in again.");
     net::Pairs pairs{
         {"grant_type", "refresh_token"},

@@ -56,7 +56,7 @@ Result<DeviceCode> request_device_code(const ProviderApi& api) {
         .form({{"client_id", build_settings::copilot_client_id}, {"scope", "read:user"}});
     const auto response = api.http.send(request);
     if (!response) return fail("GitHub could not be reached.");
-    if (!response->ok()) return fail(describe_http_failure("GitHub", response->status, response->body));
+    if (!response->ok()) return fail(answer_failure("GitHub", request, *response).text);
     const auto answer = parse_answer(response->body);
     if (!answer) return fail("GitHub returned an invalid device code response.");
     return read_device_code(*answer);

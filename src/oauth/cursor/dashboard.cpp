@@ -10,7 +10,7 @@
 
 namespace oauth::cursor {
 
-Result<json::Value> dashboard_json(const ProviderApi& api, std::string_view url_path, std::string_view cookie,
+Outcome<json::Value> dashboard_json(const ProviderApi& api, std::string_view url_path, std::string_view cookie,
                                    std::string_view invalid_message) {
     auto request = net::Request::get(api.endpoints.cursor_web + std::string(url_path));
     request.header("Accept", "application/json")
@@ -20,13 +20,13 @@ Result<json::Value> dashboard_json(const ProviderApi& api, std::string_view url_
     if (!response) return fail("Cursor could not be reached.");
     if (response->status == 401 || response->status == 403) return fail("The Cursor login expired. Sign in again.");
     // An unreadable body arrives empty, which is how it is judged.
-    if (!response->ok()) return fail(describe_http_failure("Cursor", response->status, response->body));
+    if (!response->ok()) return std::unexpected(answer_failure("Cursor", request, *response));
     auto answer = parse_answer(response->body);
     if (!answer) return fail(std::string(invalid_message));
     return std::move(*answer);
 }
 
-Result<model::QuotaReading> read_usage(const ProviderApi& api, const credentials::Credentials& credentials) {
+Outcome<model::QuotaReading> read_usage(const ProviderApi& api, const credentials::Credentials& credentials) {
     const auto cookie = cookie_header(credentials);
     if (!cookie) return std::unexpected(cookie.error());
     auto summary = dashboard_json(api, "/api/usage-summary", cookie->reveal(), "Cursor returned invalid quota data.");

@@ -16,14 +16,14 @@ constexpr std::string_view no_access_token = "Gemini returned no access token.";
 
 }  // namespace
 
-Result<json::Value> post_token(const ProviderApi& api, const net::Pairs& pairs) {
+Outcome<json::Value> post_token(const ProviderApi& api, const net::Pairs& pairs) {
     auto request = net::Request::post(api.endpoints.google_token + "/token");
-    request.header("User-Agent", "pelso-quota/0.2").header("Accept", "application/json").form(pairs);
+    request.header("User-Agent", "pelso-quota/0.2").header("Accept", "application/json").form(pairs, token_request_secrets);
     auto response = api.http.send(request);
     support::wipe(request.body);  // it carries the code or the renewal token and the client secret
     if (!response) return fail("Google could not be reached.");
     // An unreadable body arrives empty, which is how it is judged.
-    if (!response->ok()) return fail(describe_http_failure("Gemini", response->status, response->body));
+    if (!response->ok()) return std::unexpected(answer_failure("Gemini", request, *response));
     auto answer = parse_answer(response->body);
     support::wipe(response->body);
     if (!answer) return fail("Gemini returned an invalid token response.");
@@ -46,7 +46,7 @@ Result<credentials::Credentials> credentials_from(const json::Value& answer,
     return credentials_from(answer, std::move(fallback_refresh), std::move(project_id), now);
 }
 
-Result<credentials::Credentials> renew_tokens(const ProviderApi& api, const credentials::Credentials& current) {
+Outcome<credentials::Credentials> renew_tokens(const ProviderApi& api, const credentials::Credentials& current) {
     if (!current.refresh_token) return fail("This Gemini login cannot be renewed. Sign in again.");
     net::Pairs pairs{
         {"grant_type", "refresh_token"},

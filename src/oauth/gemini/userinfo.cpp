@@ -24,7 +24,7 @@ Result<GoogleUser> user_info(const ProviderApi& api, const support::SecretText& 
     request.sensitive_header("Authorization", "Bearer " + access_token.reveal()).header("User-Agent", "pelso-quota/0.2");
     const auto response = api.http.send(request);
     if (!response) return fail("Google could not load the account profile.");
-    if (!response->ok()) return fail(describe_http_failure("Google profile", response->status, response->body));
+    if (!response->ok()) return fail(answer_failure("Google profile", request, *response).text);
     const auto answer = parse_answer(response->body);
     return answer ? read_user_info(*answer) : fail("Google returned an invalid account profile.");
 }
