@@ -21,7 +21,8 @@ Outcome<credentials::Credentials> renewed_tokens(const ProviderApi& api, model::
         case model::Provider::Copilot: return fail("GitHub tokens do not renew. Sign in again.");
         case model::Provider::Cursor: return fail("Cursor tokens do not renew. Sign in again.");
     }
-    return fail("Cursor tokens do not renew. Sign in again.");
+    // Only a value that names no provider gets here, so it names none either.
+    return fail("Unknown provider.");
 }
 
 }  // namespace

@@ -458,3 +458,20 @@ TEST(ProviderAnswers, OnlyOurOwnWordsChangeTheStatusOrRenewTheTokens) {
         EXPECT_EQ(renewal == token_paths.end() ? 0u : fixture.server.count(renewal->second), c.renewals);
     }
 }
+
+TEST(Refresh, GitHubAndCursorTokensAreNeverRenewedAndSaySo) {
+    struct Case { Provider provider; const char* want; };
+    for (const auto& c : std::vector<Case>{
+             {Provider::Copilot, "GitHub tokens do not renew. Sign in again. Sign in again to renew the login."},
+             {Provider::Cursor, "Cursor tokens do not renew. Sign in again. Sign in again to renew the login."},
+         }) {
+        SCOPED_TRACE(c.want);
+        AppFixture fixture;
+        const auto id = fixture.add_connection(c.provider, "a", due_for_renewal(AppFixture::token("t", "r")));
+
+        ASSERT_TRUE(fixture.call("refresh_connection", {{"connectionId", id}}));
+        EXPECT_EQ(fixture.stored(id).last_error, c.want);
+        EXPECT_EQ(fixture.stored(id).status, ConnectionStatus::NeedsLogin);
+        EXPECT_TRUE(fixture.server.requests().empty());
+    }
+}
