@@ -6,7 +6,6 @@
 
 #include "credentials/credentials.hpp"
 #include "json/json.hpp"
-#include "net/http_client.hpp"
 #include "support/result.hpp"
 #include "support/secret_text.hpp"
 #include "support/time.hpp"
@@ -15,9 +14,6 @@
 #include <string_view>
 
 namespace oauth {
-
-// The fields of a token request that no failure text may show.
-inline constexpr std::string_view token_request_secrets[] = {"code", "code_verifier", "refresh_token", "client_secret"};
 
 // "expires_in" (a JSON number or a text that is wholly a decimal number),
 // truncated toward zero to whole seconds and added to `now`. None when the

@@ -2,24 +2,15 @@
 
 #include "build_settings.hpp"
 #include "credentials/wipe_json.hpp"
-#include "oauth/answer_json.hpp"
-#include "oauth/http_failure.hpp"
 #include "oauth/token_answer.hpp"
+#include "oauth/token_request.hpp"
 
 namespace oauth::claude {
 
 Outcome<json::Value> post_json(const ProviderApi& api, const json::Ordered& body) {
     auto request = net::Request::post(api.endpoints.anthropic_api + "/v1/oauth/token");
     request.header("User-Agent", "pelso-quota/0.2").json(body, token_request_secrets);
-    auto response = api.http.send(request);
-    support::wipe(request.body);  // it carries the code or the renewal token
-    if (!response) return fail("Anthropic could not be reached.");
-    // An unreadable body arrives empty, which is how it is judged.
-    if (!response->ok()) return std::unexpected(answer_failure("Claude", request, *response));
-    auto answer = parse_answer(response->body);
-    support::wipe(response->body);
-    if (!answer) return fail("Claude returned an invalid token response.");
-    return std::move(*answer);
+    return send_token_request(api, std::move(request), {.service = "Anthropic", .label = "Claude"});
 }
 
 Result<credentials::Credentials> credentials_from(const json::Value& answer,

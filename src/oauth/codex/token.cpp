@@ -2,11 +2,10 @@
 
 #include "build_settings.hpp"
 #include "credentials/wipe_json.hpp"
-#include "oauth/answer_json.hpp"
 #include "oauth/codex/plan_label.hpp"
-#include "oauth/http_failure.hpp"
 #include "oauth/jwt_claims.hpp"
 #include "oauth/token_answer.hpp"
+#include "oauth/token_request.hpp"
 #include "parse/values.hpp"
 
 #include <chrono>
@@ -44,14 +43,7 @@ std::string authorization_claim_name() { return std::string(build_settings::host
 Outcome<json::Value> post_form(const ProviderApi& api, const net::Pairs& pairs) {
     auto request = net::Request::post(api.endpoints.openai_auth + "/oauth/token");
     request.header("User-Agent", "pelso-quota/0.2").header("Accept", "application/json").form(pairs, token_request_secrets);
-    auto response = api.http.send(request);
-    support::wipe(request.body);  // it carries the code or the renewal token
-    if (!response) return fail("OpenAI could not be reached.");
-    if (!response->ok()) return std::unexpected(answer_failure("Codex", request, *response));
-    auto answer = parse_answer(response->body);
-    support::wipe(response->body);
-    if (!answer) return fail("Codex returned an invalid token response.");
-    return std::move(*answer);
+    return send_token_request(api, std::move(request), {.service = "OpenAI", .label = "Codex"});
 }
 
 Result<LoginOutcome> interpret(const json::Value& answer, std::optional<support::SecretText> fallback_refresh) {

@@ -2,9 +2,8 @@
 
 #include "build_settings.hpp"
 #include "credentials/wipe_json.hpp"
-#include "oauth/answer_json.hpp"
-#include "oauth/http_failure.hpp"
 #include "oauth/token_answer.hpp"
+#include "oauth/token_request.hpp"
 
 #include <chrono>
 
@@ -19,15 +18,7 @@ constexpr std::string_view no_access_token = "Gemini returned no access token.";
 Outcome<json::Value> post_token(const ProviderApi& api, const net::Pairs& pairs) {
     auto request = net::Request::post(api.endpoints.google_token + "/token");
     request.header("User-Agent", "pelso-quota/0.2").header("Accept", "application/json").form(pairs, token_request_secrets);
-    auto response = api.http.send(request);
-    support::wipe(request.body);  // it carries the code or the renewal token and the client secret
-    if (!response) return fail("Google could not be reached.");
-    // An unreadable body arrives empty, which is how it is judged.
-    if (!response->ok()) return std::unexpected(answer_failure("Gemini", request, *response));
-    auto answer = parse_answer(response->body);
-    support::wipe(response->body);
-    if (!answer) return fail("Gemini returned an invalid token response.");
-    return std::move(*answer);
+    return send_token_request(api, std::move(request), {.service = "Google", .label = "Gemini"});
 }
 
 Result<credentials::Credentials> credentials_from(const json::Value& answer,
