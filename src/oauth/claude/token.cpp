@@ -2,6 +2,7 @@
 
 #include "build_settings.hpp"
 #include "credentials/wipe_json.hpp"
+#include "net/user_agent.hpp"
 #include "oauth/token_answer.hpp"
 #include "oauth/token_request.hpp"
 
@@ -9,7 +10,7 @@ namespace oauth::claude {
 
 Outcome<json::Value> post_json(const ProviderApi& api, const json::Ordered& body) {
     auto request = net::Request::post(api.endpoints.anthropic_api + "/v1/oauth/token");
-    request.header("User-Agent", "pelso-quota/0.2").json(body, token_request_secrets);
+    request.header("User-Agent", net::own_user_agent).json(body, token_request_secrets);
     return send_token_request(api, std::move(request), {.service = "Anthropic", .label = "Claude"});
 }
 

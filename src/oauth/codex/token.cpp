@@ -2,6 +2,7 @@
 
 #include "build_settings.hpp"
 #include "credentials/wipe_json.hpp"
+#include "net/user_agent.hpp"
 #include "oauth/codex/plan_label.hpp"
 #include "oauth/jwt_claims.hpp"
 #include "oauth/token_answer.hpp"
@@ -42,7 +43,7 @@ std::string authorization_claim_name() { return std::string(build_settings::host
 
 Outcome<json::Value> post_form(const ProviderApi& api, const net::Pairs& pairs) {
     auto request = net::Request::post(api.endpoints.openai_auth + "/oauth/token");
-    request.header("User-Agent", "pelso-quota/0.2").header("Accept", "application/json").form(pairs, token_request_secrets);
+    request.header("User-Agent", net::own_user_agent).header("Accept", "application/json").form(pairs, token_request_secrets);
     return send_token_request(api, std::move(request), {.service = "OpenAI", .label = "Codex"});
 }
 

@@ -2,6 +2,7 @@
 
 #include "build_settings.hpp"
 #include "credentials/wipe_json.hpp"
+#include "net/user_agent.hpp"
 #include "oauth/answer_json.hpp"
 #include "oauth/fallback_account.hpp"
 #include "oauth/token_answer.hpp"
@@ -27,7 +28,7 @@ constexpr std::string_view poll_secrets[] = {"device_code"};
 Result<json::Value> poll(const ProviderApi& api, const DeviceCode& code) {
     auto request = net::Request::post(api.endpoints.github_web + "/login/oauth/access_token");
     request.header("Accept", "application/json")
-        .header("User-Agent", "pelso-quota/0.2")
+        .header("User-Agent", net::own_user_agent)
         .form({{"client_id", build_settings::copilot_client_id},
                {"device_code", code.device_code},
                {"grant_type", "urn:ietf:params:oauth:grant-type:device_code"}},
@@ -82,7 +83,7 @@ Result<GitHubUser> user(const ProviderApi& api, const support::SecretText& acces
     auto request = net::Request::get(api.endpoints.github_api + "/user");
     request.sensitive_header("Authorization", "Bearer " + access_token.reveal())
         .header("Accept", "application/json")
-        .header("User-Agent", "pelso-quota/0.2")
+        .header("User-Agent", net::own_user_agent)
         .header("X-GitHub-Api-Version", "2022-11-28");
     const auto response = api.http.send(request);
     if (!response) return fail("GitHub could not be reached.");

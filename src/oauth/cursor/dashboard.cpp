@@ -1,5 +1,6 @@
 #include "oauth/cursor/dashboard.hpp"
 
+#include "net/user_agent.hpp"
 #include "oauth/answer_json.hpp"
 #include "oauth/cursor/cookie.hpp"
 #include "oauth/cursor/usage_summary.hpp"
@@ -14,7 +15,7 @@ Outcome<json::Value> dashboard_json(const ProviderApi& api, std::string_view url
                                    std::string_view invalid_message) {
     auto request = net::Request::get(api.endpoints.cursor_web + std::string(url_path));
     request.header("Accept", "application/json")
-        .header("User-Agent", "pelso-quota/0.2")
+        .header("User-Agent", net::own_user_agent)
         .sensitive_header("Cookie", std::string(cookie));
     const auto response = api.http.send(request);
     if (!response) return fail("Cursor could not be reached.");

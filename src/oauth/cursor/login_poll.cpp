@@ -1,6 +1,7 @@
 #include "oauth/cursor/login_poll.hpp"
 
 #include "credentials/wipe_json.hpp"
+#include "net/user_agent.hpp"
 #include "oauth/answer_json.hpp"
 #include "oauth/cursor/user_id.hpp"
 #include "oauth/http_failure.hpp"
@@ -74,7 +75,7 @@ Result<LoginOutcome> wait_for_login(const ProviderApi& api, const DeepLogin& log
         auto request = net::Request::get(api.endpoints.cursor_api + "/auth/poll");
         request.query({{"uuid", login.uuid}, {"verifier", login.verifier}}, poll_secrets)
             .header("Accept", "application/json")
-            .header("User-Agent", "pelso-quota/0.2")
+            .header("User-Agent", net::own_user_agent)
             .header("Origin", "vscode-file://vscode-app");
         auto response = api.http.send(request);
         if (!response) return fail("Cursor could not be reached.");

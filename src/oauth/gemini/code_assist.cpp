@@ -1,5 +1,6 @@
 #include "oauth/gemini/code_assist.hpp"
 
+#include "net/user_agent.hpp"
 #include "oauth/answer_json.hpp"
 #include "oauth/http_failure.hpp"
 
@@ -11,7 +12,7 @@ Outcome<json::Value> code_assist_post(const ProviderApi& api, const support::Sec
                                       std::string_view method, const json::Ordered& body) {
     auto request = net::Request::post(api.endpoints.code_assist + "/" + std::string(method));
     request.sensitive_header("Authorization", "Bearer " + access_token.reveal())
-        .header("User-Agent", "pelso-quota/0.2")
+        .header("User-Agent", net::own_user_agent)
         .json(body);
     const auto response = api.http.send(request);
     if (!response) return fail("Gemini Code Assist could not be reached.");
@@ -21,7 +22,7 @@ Outcome<json::Value> code_assist_post(const ProviderApi& api, const support::Sec
 Outcome<json::Value> code_assist_get(const ProviderApi& api, const support::SecretText& access_token,
                                      std::string_view operation_name) {
     auto request = net::Request::get(api.endpoints.code_assist + "/v1internal/" + std::string(operation_name));
-    request.sensitive_header("Authorization", "Bearer " + access_token.reveal()).header("User-Agent", "pelso-quota/0.2");
+    request.sensitive_header("Authorization", "Bearer " + access_token.reveal()).header("User-Agent", net::own_user_agent);
     const auto response = api.http.send(request);
     if (!response) return fail("Gemini Code Assist could not be reached.");
     return parse_code_assist_response(request, *response);
