@@ -17,6 +17,10 @@ Outcome<json::Value> dashboard_json(const ProviderApi& api, std::string_view url
     request.header("Accept", "application/json")
         .header("User-Agent", net::own_user_agent)
         .sensitive_header("Cookie", std::string(cookie));
+    // The access token follows the user id in the cookie; an answer may quote it alone.
+    constexpr std::string_view after_user = "%3A%3A";
+    if (const auto at = cookie.rfind(after_user); at != std::string_view::npos)
+        request.secrets.emplace_back(std::string(cookie.substr(at + after_user.size())));
     const auto response = api.http.send(request);
     if (!response) return fail("Cursor could not be reached.");
     if (response->status == 401 || response->status == 403) return fail("The Cursor login expired. Sign in again.");
