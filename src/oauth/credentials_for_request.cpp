@@ -13,7 +13,7 @@ namespace oauth {
 namespace {
 
 Outcome<credentials::Credentials> renewed_tokens(const ProviderApi& api, model::Provider provider,
-                                                const credentials::Credentials& current) {
+                                                 const credentials::Credentials& current) {
     switch (provider) {
         case model::Provider::Claude: return claude::renew_tokens(api, current);
         case model::Provider::Codex: return codex::renew_tokens(api, current);

@@ -18,7 +18,7 @@ Outcome<credentials::Credentials> credentials_for_request(const ProviderApi& api
 // returned. Every failure but a failed save ends in "Sign in again to renew
 // the login.", our own words.
 Outcome<credentials::Credentials> renew(const ProviderApi& api, const std::filesystem::path& data_dir,
-                                       const model::ProviderConnection& connection,
-                                       const credentials::Credentials& current);
+                                        const model::ProviderConnection& connection,
+                                        const credentials::Credentials& current);
 
 }  // namespace oauth

@@ -10,6 +10,6 @@ namespace oauth {
 // One reading from the connection's provider. `force` only matters for
 // Claude, whose usage cache may otherwise serve a fresh reading.
 Outcome<model::QuotaReading> read_quota(const ProviderApi& api, const model::ProviderConnection& connection,
-                                       const credentials::Credentials& credentials, bool force);
+                                        const credentials::Credentials& credentials, bool force);
 
 }  // namespace oauth

@@ -11,6 +11,6 @@ namespace oauth {
 // The provider step of one refresh: credentials (renewed when due), the read,
 // and one renewal and second read when the first read says the login expired.
 Outcome<model::QuotaReading> refresh_quota(const ProviderApi& api, const std::filesystem::path& data_dir,
-                                          const model::ProviderConnection& connection, bool force);
+                                           const model::ProviderConnection& connection, bool force);
 
 }  // namespace oauth

@@ -43,7 +43,9 @@ std::string authorization_claim_name() { return std::string(build_settings::host
 
 Outcome<json::Value> post_form(const ProviderApi& api, const net::Pairs& pairs) {
     auto request = net::Request::post(api.endpoints.openai_auth + "/oauth/token");
-    request.header("User-Agent", net::own_user_agent).header("Accept", "application/json").form(pairs, token_request_secrets);
+    request.header("User-Agent", net::own_user_agent)
+        .header("Accept", "application/json")
+        .form(pairs, token_request_secrets);
     return send_token_request(api, std::move(request), {.service = "OpenAI", .label = "Codex"});
 }
 

@@ -26,7 +26,7 @@ Outcome<json::Value> entitlement(const ProviderApi& api, const support::SecretTe
 }
 
 Outcome<model::QuotaReading> read_usage(const ProviderApi& api, const credentials::Credentials& credentials,
-                                       std::string_view account_name) {
+                                        std::string_view account_name) {
     auto answer = entitlement(api, credentials.access_token);
     if (!answer) return std::unexpected(answer.error());
     auto reading = parse_payload(*answer, account_name);

@@ -21,6 +21,6 @@ Outcome<json::Value> entitlement(const ProviderApi& api, const support::SecretTe
 // The entitlement read as a reading with the source "GitHub Copilot API";
 // `account_name` names the identity (the stored user id, else "github").
 Outcome<model::QuotaReading> read_usage(const ProviderApi& api, const credentials::Credentials& credentials,
-                                       std::string_view account_name);
+                                        std::string_view account_name);
 
 }  // namespace oauth::copilot

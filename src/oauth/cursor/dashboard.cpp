@@ -12,7 +12,7 @@
 namespace oauth::cursor {
 
 Outcome<json::Value> dashboard_json(const ProviderApi& api, std::string_view url_path, std::string_view cookie,
-                                   std::string_view invalid_message) {
+                                    std::string_view invalid_message) {
     auto request = net::Request::get(api.endpoints.cursor_web + std::string(url_path));
     request.header("Accept", "application/json")
         .header("User-Agent", net::own_user_agent)

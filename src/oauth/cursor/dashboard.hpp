@@ -16,7 +16,7 @@ namespace oauth::cursor {
 // in again." (401, 403), the HTTP failure text with the label "Cursor", or
 // `invalid_message` when the body is not JSON.
 Outcome<json::Value> dashboard_json(const ProviderApi& api, std::string_view url_path, std::string_view cookie,
-                                   std::string_view invalid_message);
+                                    std::string_view invalid_message);
 
 // The usage summary as a reading; the account's e-mail, when the account
 // request gives one, completes the identity with the stored account id. A

@@ -22,7 +22,8 @@ Outcome<json::Value> code_assist_post(const ProviderApi& api, const support::Sec
 Outcome<json::Value> code_assist_get(const ProviderApi& api, const support::SecretText& access_token,
                                      std::string_view operation_name) {
     auto request = net::Request::get(api.endpoints.code_assist + "/v1internal/" + std::string(operation_name));
-    request.sensitive_header("Authorization", "Bearer " + access_token.reveal()).header("User-Agent", net::own_user_agent);
+    request.sensitive_header("Authorization", "Bearer " + access_token.reveal())
+        .header("User-Agent", net::own_user_agent);
     const auto response = api.http.send(request);
     if (!response) return fail("Gemini Code Assist could not be reached.");
     return parse_code_assist_response(request, *response);

@@ -15,12 +15,12 @@ namespace oauth::gemini {
 // ...) with the access token; the answer as JSON, or "Gemini Code Assist
 // could not be reached." or a failure of `parse_code_assist_response`.
 Outcome<json::Value> code_assist_post(const ProviderApi& api, const support::SecretText& access_token,
-                                     std::string_view method, const json::Ordered& body);
+                                      std::string_view method, const json::Ordered& body);
 
 // GETs a long-running operation ("{base}/v1internal/{name}") with the access
 // token; the same failures as `code_assist_post`.
 Outcome<json::Value> code_assist_get(const ProviderApi& api, const support::SecretText& access_token,
-                                    std::string_view operation_name);
+                                     std::string_view operation_name);
 
 // A Code Assist answer to `request`: 401 "The Gemini login expired. Sign in again.", any
 // other status outside 2xx the HTTP failure text with the label "Gemini Code

@@ -18,7 +18,9 @@ constexpr std::string_view no_access_token = "Gemini returned no access token.";
 
 Outcome<json::Value> post_token(const ProviderApi& api, const net::Pairs& pairs) {
     auto request = net::Request::post(api.endpoints.google_token + "/token");
-    request.header("User-Agent", net::own_user_agent).header("Accept", "application/json").form(pairs, token_request_secrets);
+    request.header("User-Agent", net::own_user_agent)
+        .header("Accept", "application/json")
+        .form(pairs, token_request_secrets);
     return send_token_request(api, std::move(request), {.service = "Google", .label = "Gemini"});
 }
 

@@ -22,7 +22,8 @@ Result<GoogleUser> read_user_info(const json::Value& answer) {
 
 Result<GoogleUser> user_info(const ProviderApi& api, const support::SecretText& access_token) {
     auto request = net::Request::get(api.endpoints.google_api + "/oauth2/v2/userinfo");
-    request.sensitive_header("Authorization", "Bearer " + access_token.reveal()).header("User-Agent", net::own_user_agent);
+    request.sensitive_header("Authorization", "Bearer " + access_token.reveal())
+        .header("User-Agent", net::own_user_agent);
     const auto response = api.http.send(request);
     if (!response) return fail("Google could not load the account profile.");
     if (!response->ok()) return fail(answer_failure("Google profile", request, *response).text);
