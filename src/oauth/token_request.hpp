@@ -1,26 +1,27 @@
 #pragma once
 
 #include "json/json.hpp"
-#include "net/http_client.hpp"
+#include "net/percent_encoding.hpp"
 #include "oauth/failure.hpp"
 #include "oauth/provider_api.hpp"
 
+#include <string>
 #include <string_view>
 
 namespace oauth {
 
-// The fields of a token request that no failure text may show.
-inline constexpr std::string_view token_request_secrets[] = {"code", "code_verifier", "refresh_token", "client_secret"};
-
-// Who answers a provider's token requests, as the failures name them.
+// A provider's token endpoint and who answers there, as the failures name it.
 struct TokenEndpoint {
+    std::string url;
     std::string_view service;  // "{service} could not be reached."
     std::string_view label;    // the HTTP failure's, and "{label} returned an invalid token response."
 };
 
-// Sends a token request the provider built (address, headers, body with its
-// secret fields named); its body is wiped once sent, the answer's once read.
-// The answer as JSON (any value), or the endpoint's failures above.
-Outcome<json::Value> send_token_request(const ProviderApi& api, net::Request request, const TokenEndpoint& endpoint);
+// POSTs a token request (a JSON body, or form pairs asking for a JSON answer)
+// whose codes, verifiers, renewal tokens and client secret are its secrets;
+// the body is wiped once sent, the answer's once read. The answer as JSON
+// (any value), or the endpoint's failures above.
+Outcome<json::Value> post_token_json(const ProviderApi& api, const TokenEndpoint& endpoint, const json::Ordered& body);
+Outcome<json::Value> post_token_form(const ProviderApi& api, const TokenEndpoint& endpoint, const net::Pairs& pairs);
 
 }  // namespace oauth

@@ -2,16 +2,13 @@
 
 #include "build_settings.hpp"
 #include "credentials/wipe_json.hpp"
-#include "net/user_agent.hpp"
 #include "oauth/token_answer.hpp"
 #include "oauth/token_request.hpp"
 
 namespace oauth::claude {
 
 Outcome<json::Value> post_json(const ProviderApi& api, const json::Ordered& body) {
-    auto request = net::Request::post(api.endpoints.anthropic_api + "/v1/oauth/token");
-    request.header("User-Agent", net::own_user_agent).json(body, token_request_secrets);
-    return send_token_request(api, std::move(request), {.service = "Anthropic", .label = "Claude"});
+    return post_token_json(api, {api.endpoints.anthropic_api + "/v1/oauth/token", "Anthropic", "Claude"}, body);
 }
 
 Result<credentials::Credentials> credentials_from(const json::Value& answer,

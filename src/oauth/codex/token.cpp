@@ -2,7 +2,6 @@
 
 #include "build_settings.hpp"
 #include "credentials/wipe_json.hpp"
-#include "net/user_agent.hpp"
 #include "oauth/codex/plan_label.hpp"
 #include "oauth/jwt_claims.hpp"
 #include "oauth/token_answer.hpp"
@@ -42,11 +41,7 @@ std::string authorization_claim_name() { return std::string(build_settings::host
 }  // namespace
 
 Outcome<json::Value> post_form(const ProviderApi& api, const net::Pairs& pairs) {
-    auto request = net::Request::post(api.endpoints.openai_auth + "/oauth/token");
-    request.header("User-Agent", net::own_user_agent)
-        .header("Accept", "application/json")
-        .form(pairs, token_request_secrets);
-    return send_token_request(api, std::move(request), {.service = "OpenAI", .label = "Codex"});
+    return post_token_form(api, {api.endpoints.openai_auth + "/oauth/token", "OpenAI", "Codex"}, pairs);
 }
 
 Result<LoginOutcome> interpret(const json::Value& answer, std::optional<support::SecretText> fallback_refresh) {

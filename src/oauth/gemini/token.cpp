@@ -2,7 +2,6 @@
 
 #include "build_settings.hpp"
 #include "credentials/wipe_json.hpp"
-#include "net/user_agent.hpp"
 #include "oauth/token_answer.hpp"
 #include "oauth/token_request.hpp"
 
@@ -17,11 +16,7 @@ constexpr std::string_view no_access_token = "Gemini returned no access token.";
 }  // namespace
 
 Outcome<json::Value> post_token(const ProviderApi& api, const net::Pairs& pairs) {
-    auto request = net::Request::post(api.endpoints.google_token + "/token");
-    request.header("User-Agent", net::own_user_agent)
-        .header("Accept", "application/json")
-        .form(pairs, token_request_secrets);
-    return send_token_request(api, std::move(request), {.service = "Google", .label = "Gemini"});
+    return post_token_form(api, {api.endpoints.google_token + "/token", "Google", "Gemini"}, pairs);
 }
 
 Result<credentials::Credentials> credentials_from(const json::Value& answer,
