@@ -77,7 +77,7 @@ Result<model::DashboardState> use_reset_credit(desktop::App& app, const Core& co
         // wait for the refresh lock like a refresh does.
         const auto held = core.refresh_lock->lock();
         auto creds = oauth::credentials_for_request(core.provider, core.data_dir, connection);
-        if (!creds) return fail(creds.error());
+        if (!creds) return fail(std::move(creds.error().text));
         if (auto spent = oauth::codex::consume_reset_credit(core.provider, *creds, credit_id); !spent)
             return fail(spent.error());
     }

@@ -29,9 +29,9 @@ void report_failure(const Core& core, const model::ProviderConnection& connectio
 
 }  // namespace
 
-model::ConnectionStatus classify_failure(std::string_view error, const model::ProviderConnection& connection) {
+model::ConnectionStatus classify_failure(std::string_view own_words, const model::ProviderConnection& connection) {
     // Our own English words: ASCII folding, whatever locale GTK set.
-    const std::string text = support::ascii_lower(error);
+    const std::string text = support::ascii_lower(own_words);
     if (text.find("sign in") != std::string::npos || text.find("login") != std::string::npos ||
         text.find("expired") != std::string::npos)
         return model::ConnectionStatus::NeedsLogin;
@@ -48,9 +48,11 @@ void refresh_one(desktop::App& app, const Core& core, const model::ProviderConne
 
     auto reading = oauth::refresh_quota(core.provider, core.data_dir, connection, force);
     if (!reading) {
-        const auto status = classify_failure(reading.error(), connection);
-        report_failure(core, connection, status, reading.error());
-        (void)core.database.save_failure(connection.id, status, reading.error());
+        const oauth::Failure& failure = reading.error();
+        // A provider's answer may say "login" or "expired" about anything.
+        const auto status = classify_failure(failure.own_words(), connection);
+        report_failure(core, connection, status, failure.text);
+        (void)core.database.save_failure(connection.id, status, failure.text);
         return;
     }
     (void)core.database.save_reading(connection.id, *reading);

@@ -10,8 +10,9 @@
 
 namespace app {
 
-// The stored status for a failed refresh with this text.
-model::ConnectionStatus classify_failure(std::string_view error, const model::ProviderConnection& connection);
+// The stored status for a failed refresh whose own words (a failure text
+// without what it quotes from a provider's answer) are these.
+model::ConnectionStatus classify_failure(std::string_view own_words, const model::ProviderConnection& connection);
 
 // Reads one connection's quota and stores the outcome, under the refresh lock.
 // Never publishes; a failure is stored, not returned.

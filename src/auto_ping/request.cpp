@@ -59,7 +59,7 @@ net::Request codex_request(const oauth::ProviderApi& api, const credentials::Cre
 Result<void> send(const model::ProviderConnection& connection, const std::filesystem::path& data_dir,
                   const oauth::ProviderApi& api) {
     auto creds = oauth::credentials_for_request(api, data_dir, connection);
-    if (!creds) return fail(creds.error());
+    if (!creds) return fail(std::move(creds.error().text));
 
     net::Request request;
     std::string label;
@@ -78,13 +78,13 @@ Result<void> send(const model::ProviderConnection& connection, const std::filesy
     }
     auto response = api.http.send(request);
     if (!response) return fail(label + " could not receive the Quota Optimizer request.");
-    return finish_response(label, *response);
+    return finish_response(label, request, *response);
 }
 
-Result<void> finish_response(std::string_view label, const net::Response& response) {
+Result<void> finish_response(std::string_view label, const net::Request& request, const net::Response& response) {
     // A body that could not be read whole arrives empty, and is judged so.
     if (response.ok()) return {};
-    return fail(oauth::describe_http_failure(label, response.status, response.body));
+    return fail(oauth::answer_failure(label, request, response).text);
 }
 
 }  // namespace auto_ping

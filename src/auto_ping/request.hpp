@@ -18,7 +18,7 @@ Result<void> send(const model::ProviderConnection& connection, const std::filesy
                   const oauth::ProviderApi& api);
 
 // Any 2xx answer is a success, its body unread; others are described with
-// the label ("Claude returned HTTP 429: ...").
-Result<void> finish_response(std::string_view label, const net::Response& response);
+// the label ("Claude returned HTTP 429: ..."), the request's secrets hidden.
+Result<void> finish_response(std::string_view label, const net::Request& request, const net::Response& response);
 
 }  // namespace auto_ping

@@ -2,6 +2,7 @@
 
 #include "codex_resets/parse.hpp"
 #include "net/url_host.hpp"
+#include "net/user_agent.hpp"
 
 #include <fmt/format.h>
 
@@ -30,7 +31,7 @@ Result<CodexResetsStatus> fetch(const std::string& base, const net::HttpClient& 
     auto own = net::HttpClient::create({.total_timeout = feed_timeout, .max_redirects = 0, .max_body_bytes = max_feed_bytes});
     const net::HttpClient& client = own ? *own : fallback;
     auto request = net::Request::get(base + "/api/v1/status");
-    request.header("Accept", "application/json").header("User-Agent", "pelso-quota/0.2");
+    request.header("Accept", "application/json").header("User-Agent", net::own_user_agent);
 
     // The client refuses a Content-Length over the cap unread and stops a
     // body that grows past it; the size check below also covers the fallback.

@@ -3,6 +3,7 @@
 #include "net/builtin_roots.hpp"
 #include "net/header_text.hpp"
 #include "net/response_reader.hpp"
+#include "support/ascii_case.hpp"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -16,9 +17,11 @@ namespace net {
 
 struct HttpClient::Shared {
     ClientOptions options;
-    // Built-in trust: one parsed store handed to every connection; when curl's
-    // TLS library cannot take it, the PEM bundle itself (parsed per connection).
+    // Built-in or given trust: one parsed store handed to every connection;
+    // when curl's TLS library cannot take it, the PEM bundle itself (parsed
+    // per connection).
     RootStore roots;
+    std::string_view roots_pem;
     bool roots_as_blob = false;
 };
 
@@ -97,6 +100,13 @@ Result<HeaderList> header_list(const Request& request) {
     return list;
 }
 
+// Only an address that is plain http from the start may be redirected to
+// plain http; anything else stays on https.
+bool starts_plain(std::string_view url) {
+    constexpr std::string_view scheme = "http:";
+    return url.size() >= scheme.size() && support::equal_ignoring_ascii_case(url.substr(0, scheme.size()), scheme);
+}
+
 bool sends_body(const Request& request) {
     return !request.body.empty() || request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
 }
@@ -111,13 +121,15 @@ Result<HttpClient> HttpClient::create(ClientOptions options) {
 
     auto shared = std::make_shared<Shared>();
     shared->options = options;
-    if (options.trust == Trust::BuiltIn) {
+    if (options.trust != Trust::System) {
+        const bool given = options.trust == Trust::Given;
+        shared->roots_pem = given ? std::string_view(shared->options.given_roots) : builtin_roots_pem();
         if (curl_uses_our_openssl()) {
-            auto roots = builtin_root_store();
+            auto roots = given ? parse_root_store(shared->roots_pem) : builtin_root_store();
             if (!roots) return std::unexpected(roots.error());
             shared->roots = *roots;
         } else {
-            if (builtin_roots_pem().empty()) return fail("The built-in root certificates are missing.");
+            if (shared->roots_pem.empty()) return fail("The built-in root certificates are missing.");
             shared->roots_as_blob = true;
         }
     }
@@ -160,18 +172,20 @@ Result<Response> HttpClient::stream_or_send(const Request& request, const ChunkS
         set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_timeout.count()));
     }
     set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // An https address is never followed to plain http, where anyone on the
+    // way could answer in the provider's name.
+    set(CURLOPT_REDIR_PROTOCOLS_STR, starts_plain(request.url) ? "http,https" : "https");
     set(CURLOPT_FOLLOWLOCATION, options.max_redirects > 0 ? 1L : 0L);
     set(CURLOPT_MAXREDIRS, options.max_redirects);
     set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     // A proxy's answer to CONNECT is not the server's and must never pass for it.
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    if (options.trust == Trust::BuiltIn) {
-        // Only the built-in roots: neither the system's bundle file nor its folder.
+    if (options.trust != Trust::System) {
+        // Only our roots: neither the system's bundle file nor its folder.
         set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
         set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
         if (shared_->roots_as_blob) {
-            const auto pem = builtin_roots_pem();
+            const auto pem = shared_->roots_pem;
             curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_NOCOPY};
             set(CURLOPT_CAINFO_BLOB, &blob);
         } else {

@@ -3,6 +3,7 @@
 #include "json/json.hpp"
 #include "net/percent_encoding.hpp"
 #include "support/result.hpp"
+#include "support/secret_text.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,24 +28,38 @@ struct Header {
 // One HTTP request. Headers are sent in the order they were added, after the
 // Host header; the client adds no headers of its own except Content-Length and,
 // for the body helpers, Content-Type.
+// Names of the fields of a query, form or JSON body whose values are secrets.
+using SecretFields = std::span<const std::string_view>;
+
 struct Request {
     std::string method = "GET";
     std::string url;
     std::vector<Header> headers;
     std::string body;
+    // What this request carries that no text about its answer may show: the
+    // credential of each sensitive header and the values of secret fields,
+    // as given and as encoded on the wire.
+    std::vector<support::SecretText> secrets;
 
     static Request get(std::string url);
     static Request post(std::string url);
 
     Request& header(std::string name, std::string value);
+    // The credential in the value is a secret: what follows the scheme
+    // ("Bearer x"), else a cookie's name ("n=x"), else the whole value.
     Request& sensitive_header(std::string name, std::string value);
     // Appends "?k=v&..." (or "&..." when the URL has a query) with encoded
     // keys and values (`encode_pairs`), ahead of any "#fragment".
-    Request& query(const Pairs& pairs);
+    Request& query(const Pairs& pairs, SecretFields secret_fields = {});
     // Body helpers replace the body and set Content-Type as the last header
-    // (an earlier Content-Type is dropped).
-    Request& json(const json::Ordered& body);
-    Request& form(const Pairs& pairs);
+    // (an earlier Content-Type is dropped). A secret JSON member is a text at
+    // the top level.
+    Request& json(const json::Ordered& body, SecretFields secret_fields = {});
+    Request& form(const Pairs& pairs, SecretFields secret_fields = {});
+
+    // A text about this request's answer, with the request's secrets hidden
+    // (`hide_secrets`).
+    std::string without_secrets(std::string_view text) const;
 };
 
 struct Response {
@@ -65,12 +81,16 @@ struct Response {
 enum class Trust {
     BuiltIn,  // the public root authorities compiled into the program
     System,   // the operating system's trust store
+    Given,    // only the PEM roots in `ClientOptions::given_roots` (a test's own authority)
 };
 
 struct ClientOptions {
     std::chrono::milliseconds total_timeout{20'000};  // per request, connect to last byte
-    long max_redirects = 0;                           // 0: redirects are answered, not followed
+    // 0: redirects are answered, not followed. An address that is not plain
+    // http from the start is followed only to https.
+    long max_redirects = 0;
     Trust trust = Trust::BuiltIn;
+    std::string given_roots;  // PEM, for Trust::Given
     std::size_t max_body_bytes = 16u << 20;  // larger bodies count as unreadable
     // A transfer that moves less than a byte a second for this long fails as
     // timed out; zero leaves only the total limit.

@@ -12,8 +12,8 @@ namespace oauth {
 
 namespace {
 
-Result<credentials::Credentials> renewed_tokens(const ProviderApi& api, model::Provider provider,
-                                                const credentials::Credentials& current) {
+Outcome<credentials::Credentials> renewed_tokens(const ProviderApi& api, model::Provider provider,
+                                                 const credentials::Credentials& current) {
     switch (provider) {
         case model::Provider::Claude: return claude::renew_tokens(api, current);
         case model::Provider::Codex: return codex::renew_tokens(api, current);
@@ -21,13 +21,15 @@ Result<credentials::Credentials> renewed_tokens(const ProviderApi& api, model::P
         case model::Provider::Copilot: return fail("GitHub tokens do not renew. Sign in again.");
         case model::Provider::Cursor: return fail("Cursor tokens do not renew. Sign in again.");
     }
-    return fail("Cursor tokens do not renew. Sign in again.");
+    // Only a value that names no provider gets here, so it names none either.
+    return fail("Unknown provider.");
 }
 
 }  // namespace
 
-Result<credentials::Credentials> credentials_for_request(const ProviderApi& api, const std::filesystem::path& data_dir,
-                                                         const model::ProviderConnection& connection) {
+Outcome<credentials::Credentials> credentials_for_request(const ProviderApi& api,
+                                                          const std::filesystem::path& data_dir,
+                                                          const model::ProviderConnection& connection) {
     auto stored = credentials::load(data_dir, connection.id);
     if (!stored) return stored;
     if (!stored->refresh_token || !stored->expires_at) return stored;
@@ -36,11 +38,14 @@ Result<credentials::Credentials> credentials_for_request(const ProviderApi& api,
     return renew(api, data_dir, connection, *stored);
 }
 
-Result<credentials::Credentials> renew(const ProviderApi& api, const std::filesystem::path& data_dir,
-                                       const model::ProviderConnection& connection,
-                                       const credentials::Credentials& current) {
+Outcome<credentials::Credentials> renew(const ProviderApi& api, const std::filesystem::path& data_dir,
+                                        const model::ProviderConnection& connection,
+                                        const credentials::Credentials& current) {
     auto fresh = renewed_tokens(api, connection.provider, current);
-    if (!fresh) return fail(fresh.error() + " Sign in again to renew the login.");
+    if (!fresh) {
+        fresh.error().text += " Sign in again to renew the login.";
+        return fresh;
+    }
     if (auto saved = credentials::save(data_dir, connection.id, *fresh); !saved) return fail(saved.error());
     return fresh;
 }

@@ -3,7 +3,7 @@
 #include "credentials/credentials.hpp"
 #include "model/records.hpp"
 #include "oauth/provider_api.hpp"
-#include "support/result.hpp"
+#include "oauth/failure.hpp"
 
 #include <filesystem>
 
@@ -11,14 +11,14 @@ namespace oauth {
 
 // The connection's stored credentials, renewed first when they expire within
 // the provider's margin.
-Result<credentials::Credentials> credentials_for_request(const ProviderApi& api, const std::filesystem::path& data_dir,
-                                                         const model::ProviderConnection& connection);
+Outcome<credentials::Credentials> credentials_for_request(const ProviderApi& api, const std::filesystem::path& data_dir,
+                                                          const model::ProviderConnection& connection);
 
 // New tokens from the provider's token endpoint, saved before they are
 // returned. Every failure but a failed save ends in "Sign in again to renew
-// the login.".
-Result<credentials::Credentials> renew(const ProviderApi& api, const std::filesystem::path& data_dir,
-                                       const model::ProviderConnection& connection,
-                                       const credentials::Credentials& current);
+// the login.", our own words.
+Outcome<credentials::Credentials> renew(const ProviderApi& api, const std::filesystem::path& data_dir,
+                                        const model::ProviderConnection& connection,
+                                        const credentials::Credentials& current);
 
 }  // namespace oauth

@@ -28,7 +28,7 @@ Result<LoginOutcome> claude_outcome(const ProviderApi& api, const PendingLogin& 
     body["state"] = code.state;
     auto answer = claude::post_json(api, body);
     credentials::wipe_strings(body);
-    if (!answer) return std::unexpected(answer.error());
+    if (!answer) return fail(std::move(answer.error().text));
     auto credentials = claude::credentials_from(*answer, std::nullopt);
     credentials::wipe_strings(*answer);
     if (!credentials) return std::unexpected(credentials.error());
@@ -46,7 +46,7 @@ Result<LoginOutcome> codex_outcome(const ProviderApi& api, const PendingLogin& l
     };
     auto answer = codex::post_form(api, pairs);
     credentials::wipe_values(pairs);
-    if (!answer) return std::unexpected(answer.error());
+    if (!answer) return fail(std::move(answer.error().text));
     auto outcome = codex::interpret(*answer, std::nullopt);
     credentials::wipe_strings(*answer);
     return outcome;
@@ -63,7 +63,7 @@ Result<LoginOutcome> gemini_outcome(const ProviderApi& api, const PendingLogin& 
     };
     auto answer = gemini::post_token(api, pairs);
     credentials::wipe_values(pairs);
-    if (!answer) return std::unexpected(answer.error());
+    if (!answer) return fail(std::move(answer.error().text));
     auto credentials = gemini::credentials_from(*answer, std::nullopt, std::nullopt);
     credentials::wipe_strings(*answer);
     if (!credentials) return std::unexpected(credentials.error());

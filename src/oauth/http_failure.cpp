@@ -48,12 +48,26 @@ std::optional<std::string> detail_member(std::string_view body) {
     return std::nullopt;
 }
 
+std::string detail_of(std::string_view body) {
+    return detail_member(body).value_or(std::string(first_characters(body, detail_characters)));
+}
+
+Failure with_detail(std::string_view label, std::uint16_t status, const std::string& detail) {
+    if (support::trim_white_space(detail).empty()) return fmt::format("{} returned HTTP {}.", label, status);
+    std::string text = fmt::format("{} returned HTTP {}: ", label, status);
+    const std::size_t quote_at = text.size();
+    text += detail;
+    return Failure(std::move(text), quote_at, detail.size());
+}
+
 }  // namespace
 
 std::string describe_http_failure(std::string_view label, std::uint16_t status, std::string_view body) {
-    const std::string detail = detail_member(body).value_or(std::string(first_characters(body, detail_characters)));
-    if (support::trim_white_space(detail).empty()) return fmt::format("{} returned HTTP {}.", label, status);
-    return fmt::format("{} returned HTTP {}: {}", label, status, detail);
+    return with_detail(label, status, detail_of(body)).text;
+}
+
+Failure answer_failure(std::string_view label, const net::Request& request, const net::Response& response) {
+    return with_detail(label, response.status, request.without_secrets(detail_of(response.body)));
 }
 
 }  // namespace oauth

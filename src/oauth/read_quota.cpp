@@ -8,8 +8,8 @@
 
 namespace oauth {
 
-Result<model::QuotaReading> read_quota(const ProviderApi& api, const model::ProviderConnection& connection,
-                                       const credentials::Credentials& credentials, bool force) {
+Outcome<model::QuotaReading> read_quota(const ProviderApi& api, const model::ProviderConnection& connection,
+                                        const credentials::Credentials& credentials, bool force) {
     switch (connection.provider) {
         case model::Provider::Claude: return claude::cached_usage(api, credentials.access_token, force);
         case model::Provider::Codex: return codex::read_usage(api, credentials);

@@ -3,13 +3,13 @@
 #include "credentials/credentials.hpp"
 #include "model/records.hpp"
 #include "oauth/provider_api.hpp"
-#include "support/result.hpp"
+#include "oauth/failure.hpp"
 
 namespace oauth {
 
 // One reading from the connection's provider. `force` only matters for
 // Claude, whose usage cache may otherwise serve a fresh reading.
-Result<model::QuotaReading> read_quota(const ProviderApi& api, const model::ProviderConnection& connection,
-                                       const credentials::Credentials& credentials, bool force);
+Outcome<model::QuotaReading> read_quota(const ProviderApi& api, const model::ProviderConnection& connection,
+                                        const credentials::Credentials& credentials, bool force);
 
 }  // namespace oauth

@@ -2,7 +2,7 @@
 
 #include "model/records.hpp"
 #include "oauth/provider_api.hpp"
-#include "support/result.hpp"
+#include "oauth/failure.hpp"
 
 #include <filesystem>
 
@@ -10,7 +10,7 @@ namespace oauth {
 
 // The provider step of one refresh: credentials (renewed when due), the read,
 // and one renewal and second read when the first read says the login expired.
-Result<model::QuotaReading> refresh_quota(const ProviderApi& api, const std::filesystem::path& data_dir,
-                                          const model::ProviderConnection& connection, bool force);
+Outcome<model::QuotaReading> refresh_quota(const ProviderApi& api, const std::filesystem::path& data_dir,
+                                           const model::ProviderConnection& connection, bool force);
 
 }  // namespace oauth

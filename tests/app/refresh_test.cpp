@@ -3,9 +3,11 @@
 #include "app_fixture.hpp"
 #include "common/process_locale.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 using app_test::AppFixture;
@@ -21,6 +23,9 @@ std::string unique_token(const std::string& tag) {
     return tag + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
 }
 
+// A token long enough to be hidden by its first 16 characters.
+std::string unique_secret(const std::string& tag) { return unique_token(tag) + "-0123456789abcdef"; }
+
 FakeResponse ok(const std::string& body) { return FakeResponse{.status = 200, .body = body}; }
 
 credentials::Credentials with(credentials::Credentials creds, std::optional<std::string> account,
@@ -29,6 +34,53 @@ credentials::Credentials with(credentials::Credentials creds, std::optional<std:
     creds.project_id = std::move(project);
     return creds;
 }
+
+// A server (or anything between) that repeats the request in its error.
+FakeResponse echo(const SeenRequest& seen) {
+    json::Value error = json::Value::object();
+    error["message"] = "invalid header Authorization: " + seen.header("Authorization") +
+                       "; Cookie: " + seen.header("Cookie") + "; body: " + seen.body;
+    json::Value body = json::Value::object();
+    body["error"] = error;
+    return FakeResponse{.status = 400, .body = body.dump()};
+}
+
+credentials::Credentials due_for_renewal(credentials::Credentials creds) {
+    creds.expires_at = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) -
+                       std::chrono::minutes(1);
+    return creds;
+}
+
+app::SetupOptions reporting_options() {
+    app::SetupOptions options = AppFixture::quiet_options();
+    options.telemetry_key = "phc_test";
+    return options;
+}
+
+// The bodies of the telemetry events sent so far, once the failure's event came.
+std::vector<std::string> failure_reports(const AppFixture& fixture) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        std::vector<std::string> bodies;
+        bool reported = false;
+        for (const auto& seen : fixture.server.requests("/i/v0/e/")) {
+            bodies.push_back(seen.body);
+            reported = reported || json::Value::parse(seen.body)["event"] == "quota_refresh_failed";
+        }
+        if (reported || std::chrono::steady_clock::now() > deadline) return bodies;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// A provider's account and the request of it that a test answers.
+struct Account {
+    Provider provider;
+    credentials::Credentials creds;
+};
+struct Route {
+    const char* method;
+    const char* path;
+};
 
 }  // namespace
 
@@ -297,4 +349,129 @@ TEST(Refresh, AProviderThatNeverAnswersCostsTheClientsTimeLimit) {
     ASSERT_TRUE(state) << state.error();
     EXPECT_EQ(fixture.stored(id).last_error, "GitHub Copilot could not be reached.");
     EXPECT_EQ(fixture.stored(id).status, ConnectionStatus::Error);
+}
+
+TEST(ProviderAnswers, AnEchoedTokenIsHiddenFromTheStoredErrorThePageAndTelemetry) {
+    struct Case {
+        const char* name;
+        Account account;
+        Route route;        // the request whose answer repeats it
+        const char* label;  // the failure text's start
+    };
+    const auto access = [](const char* tag) { return AppFixture::token(unique_secret(tag)); };
+    const auto renewing = [](const std::string& tag) {
+        return due_for_renewal(AppFixture::token(unique_secret(tag + "-access"), unique_secret(tag + "-renewal")));
+    };
+    const std::vector<Case> cases{
+        {"Claude read", {Provider::Claude, access("claude")}, {"GET", "/api/oauth/usage"}, "Claude returned HTTP 400: "},
+        {"Codex read", {Provider::Codex, with(access("codex"), "acct-1")}, {"GET", "/backend-api/wham/usage"},
+         "Codex returned HTTP 400: "},
+        {"Gemini read", {Provider::GeminiCli, with(access("gemini"), std::nullopt, "proj-1")},
+         {"POST", "/v1internal:retrieveUserQuota"}, "Gemini Code Assist returned HTTP 400: "},
+        {"Copilot read", {Provider::Copilot, access("copilot")}, {"GET", "/copilot_internal/user"},
+         "GitHub Copilot returned HTTP 400: "},
+        {"Cursor read", {Provider::Cursor, with(access("cursor"), "user_1")}, {"GET", "/api/usage-summary"},
+         "Cursor returned HTTP 400: "},
+        {"Claude renewal", {Provider::Claude, renewing("claude")}, {"POST", "/v1/oauth/token"},
+         "Claude returned HTTP 400: "},
+        {"Codex renewal", {Provider::Codex, with(renewing("codex"), "acct-1")}, {"POST", "/oauth/token"},
+         "Codex returned HTTP 400: "},
+        {"Gemini renewal", {Provider::GeminiCli, with(renewing("gemini"), std::nullopt, "proj-1")}, {"POST", "/token"},
+         "Gemini returned HTTP 400: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixture fixture(reporting_options());
+        fixture.server.on("POST", "/i/v0/e/", FakeResponse{.status = 200});
+        fixture.server.on(c.route.method, c.route.path, echo);
+        const auto id = fixture.add_connection(c.account.provider, "a", c.account.creds);
+
+        auto state = fixture.call("refresh_connection", {{"connectionId", id}});
+        ASSERT_TRUE(state) << state.error();
+        ASSERT_EQ(fixture.server.count(c.route.path), 1u);
+        const auto stored = fixture.stored(id);
+        ASSERT_TRUE(stored.last_error);
+        // The failure still says who answered what, with the secrets marked.
+        EXPECT_THAT(*stored.last_error, ::testing::StartsWith(c.label));
+        EXPECT_THAT(*stored.last_error, ::testing::HasSubstr("[redacted]"));
+
+        std::vector<std::string> shown{*stored.last_error, state->dump()};
+        for (const auto& line : fixture.recorded()) shown.push_back(line.dump());
+        const auto reports = failure_reports(fixture);
+        ASSERT_FALSE(reports.empty());
+        shown.insert(shown.end(), reports.begin(), reports.end());
+        std::vector<std::string> secrets{c.account.creds.access_token.reveal()};
+        if (c.account.creds.refresh_token) secrets.push_back(c.account.creds.refresh_token->reveal());
+        for (const auto& text : shown)
+            for (const auto& secret : secrets) EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr(secret.substr(0, 16))));
+    }
+}
+
+TEST(ProviderAnswers, OnlyOurOwnWordsChangeTheStatusOrRenewTheTokens) {
+    struct Case {
+        const char* name;
+        Account account;
+        Route route;
+        FakeResponse answer;
+        ConnectionStatus want;
+        std::size_t renewals;  // requests to the provider's token endpoint
+    };
+    const auto token = [](const char* tag, std::optional<std::string> refresh = std::nullopt) {
+        return AppFixture::token(unique_token(tag), std::move(refresh));
+    };
+    const FakeResponse unauthorized{.status = 401};
+    const std::vector<Case> cases{
+        {"a 503 page that mentions login", {Provider::Codex, with(token("codex"), "acct-1")},
+         {"GET", "/backend-api/wham/usage"},
+         {.status = 503, .body = "<html><body>Down for maintenance. <a href=\"/login\">login</a></body></html>"},
+         ConnectionStatus::Stale, 0},
+        {"a 500 that says expired", {Provider::Claude, token("claude-500", "r-1")}, {"GET", "/api/oauth/usage"},
+         {.status = 500, .body = R"({"error":"token expired upstream"})"}, ConnectionStatus::Stale, 0},
+        {"Claude's 401", {Provider::Claude, token("claude-401")}, {"GET", "/api/oauth/usage"}, unauthorized,
+         ConnectionStatus::NeedsLogin, 0},
+        {"Codex's 401", {Provider::Codex, with(token("codex-401"), "acct-1")}, {"GET", "/backend-api/wham/usage"},
+         unauthorized, ConnectionStatus::NeedsLogin, 0},
+        {"Gemini's 401", {Provider::GeminiCli, with(token("gemini-401"), std::nullopt, "proj-1")},
+         {"POST", "/v1internal:retrieveUserQuota"}, unauthorized, ConnectionStatus::NeedsLogin, 0},
+        {"Copilot's 401", {Provider::Copilot, token("copilot-401")}, {"GET", "/copilot_internal/user"}, unauthorized,
+         ConnectionStatus::NeedsLogin, 0},
+        {"Cursor's 401", {Provider::Cursor, with(token("cursor-401"), "user_1")}, {"GET", "/api/usage-summary"},
+         unauthorized, ConnectionStatus::NeedsLogin, 0},
+        // The token endpoint is not routed: the renewal fails, and its text decides.
+        {"Claude's expired token with a renewal token", {Provider::Claude, token("claude-renew", "r-1")},
+         {"GET", "/api/oauth/usage"}, unauthorized, ConnectionStatus::NeedsLogin, 1},
+    };
+    const std::map<Provider, std::string> token_paths{
+        {Provider::Claude, "/v1/oauth/token"}, {Provider::Codex, "/oauth/token"}, {Provider::GeminiCli, "/token"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixture fixture;
+        fixture.server.on(c.route.method, c.route.path, c.answer);
+        const auto id = fixture.add_connection(c.account.provider, "a", c.account.creds);
+        // An earlier reading: a failure that is not about the login leaves the connection stale.
+        ASSERT_TRUE(fixture.core->database.save_reading(
+            id, model::QuotaReading{"earlier", {model::QuotaWindow{"w", "W", 10}}, std::nullopt, std::nullopt}));
+
+        ASSERT_TRUE(fixture.call("refresh_connection", {{"connectionId", id}}));
+        EXPECT_EQ(fixture.stored(id).status, c.want) << fixture.stored(id).last_error.value_or("");
+        const auto renewal = token_paths.find(c.account.provider);
+        EXPECT_EQ(renewal == token_paths.end() ? 0u : fixture.server.count(renewal->second), c.renewals);
+    }
+}
+
+TEST(Refresh, GitHubAndCursorTokensAreNeverRenewedAndSaySo) {
+    struct Case { Provider provider; const char* want; };
+    for (const auto& c : std::vector<Case>{
+             {Provider::Copilot, "GitHub tokens do not renew. Sign in again. Sign in again to renew the login."},
+             {Provider::Cursor, "Cursor tokens do not renew. Sign in again. Sign in again to renew the login."},
+         }) {
+        SCOPED_TRACE(c.want);
+        AppFixture fixture;
+        const auto id = fixture.add_connection(c.provider, "a", due_for_renewal(AppFixture::token("t", "r")));
+
+        ASSERT_TRUE(fixture.call("refresh_connection", {{"connectionId", id}}));
+        EXPECT_EQ(fixture.stored(id).last_error, c.want);
+        EXPECT_EQ(fixture.stored(id).status, ConnectionStatus::NeedsLogin);
+        EXPECT_TRUE(fixture.server.requests().empty());
+    }
 }

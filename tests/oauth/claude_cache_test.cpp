@@ -36,7 +36,7 @@ protected:
         server.on("GET", profile_path, profile_answer);
     }
 
-    Result<model::QuotaReading> read(bool force, const char* token = "tok-1") {
+    oauth::Outcome<model::QuotaReading> read(bool force, const char* token = "tok-1") {
         return cache.read(api, support::SecretText(token), force);
     }
 
@@ -49,7 +49,7 @@ protected:
     oauth::claude::UsageCache cache{clock};
 };
 
-double used_of(const Result<model::QuotaReading>& reading) {
+double used_of(const oauth::Outcome<model::QuotaReading>& reading) {
     return reading && !reading->windows.empty() ? reading->windows[0].used_percent : -1;
 }
 

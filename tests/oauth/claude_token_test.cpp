@@ -29,53 +29,6 @@ credentials::Credentials stored(std::optional<std::string> refresh) {
 
 }  // namespace
 
-TEST_F(ClaudeTokenRequest, PostsTheJsonBodyWithItsHeaders) {
-    server.on("POST", "/v1/oauth/token", FakeResponse{.status = 200, .body = R"({"access_token":"a"})"});
-    json::Ordered body = json::Ordered::object();
-    body["client_id"] = "id";
-    body["code"] = "c é";
-    auto answer = oauth::claude::post_json(api, body);
-    ASSERT_TRUE(answer) << answer.error();
-    EXPECT_EQ(*answer, json::Value({{"access_token", "a"}}));
-    const auto seen = server.requests();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].method, "POST");
-    EXPECT_EQ(seen[0].target, "/v1/oauth/token");
-    const std::string sent = R"({"client_id":"id","code":"c é"})";
-    EXPECT_EQ(seen[0].headers, (Headers{{"Host", seen[0].header("Host")},
-                                        {"User-Agent", "pelso-quota/0.2"},
-                                        {"Content-Type", "application/json"},
-                                        {"Content-Length", std::to_string(sent.size())}}));
-    EXPECT_EQ(seen[0].body, sent);
-}
-
-TEST_F(ClaudeTokenRequest, AcceptsAnyJsonValueAndNamesEachFailure) {
-    struct Case { const char* name; FakeResponse response; Result<json::Value> want; };
-    const std::vector<Case> cases{
-        {"a JSON array", {.status = 200, .body = "[1]"}, json::Value::parse("[1]")},
-        {"dropped connection", {.drop = true}, fail("Anthropic could not be reached.")},
-        {"bad grant", {.status = 400, .body = R"({"error":"invalid_grant","error_description":"Refresh token revoked"})"},
-         fail("Claude returned HTTP 400: Refresh token revoked")},
-        {"401 is no expired login here", {.status = 401, .body = ""}, fail("Claude returned HTTP 401.")},
-        {"server error", {.status = 500, .body = R"({"error":{"message":"overloaded"}})"},
-         fail("Claude returned HTTP 500: overloaded")},
-        {"not JSON", {.status = 200, .body = "<html>"}, fail("Claude returned an invalid token response.")},
-        {"empty body", {.status = 200, .body = ""}, fail("Claude returned an invalid token response.")},
-        {"cut short", {.status = 200, .body = R"({"access_token":"abcdefghij"})", .truncate = true},
-         fail("Claude returned an invalid token response.")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        server.on("POST", "/v1/oauth/token", c.response);
-        EXPECT_EQ(oauth::claude::post_json(api, json::Ordered::object()), c.want);
-    }
-}
-
-TEST(ClaudeTokenRequestUnreachable, ClosedPortIsUnreachable) {
-    EXPECT_EQ(oauth::claude::post_json(api_for("http://127.0.0.1:1"), json::Ordered::object()),
-              Result<json::Value>(fail("Anthropic could not be reached.")));
-}
-
 TEST(ClaudeCredentialsFrom, AppliesTheTokenAnswerRules) {
     const auto now = std::chrono::system_clock::now();
     auto out = oauth::claude::credentials_from(

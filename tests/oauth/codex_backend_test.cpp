@@ -2,6 +2,7 @@
 #include "oauth/codex/read_usage.hpp"
 
 #include "codex_test_support.hpp"
+#include "common/tls_server.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ protected:
     FakeServer server;
     oauth::ProviderApi api = api_for(server.base_url());
 
-    Result<json::Value> send(const FakeResponse& response) {
+    oauth::Outcome<json::Value> send(const FakeResponse& response) {
         server.on("GET", "/x", response);
         return oauth::codex::backend_json(
             api, oauth::codex::backend_request(net::Request::get(server.base_url() + "/x"), stored()),
@@ -143,4 +144,25 @@ TEST_F(CodexBackend, AFailedUsageRequestEndsTheRead) {
         EXPECT_EQ(oauth::codex::read_usage(api, stored()), Result<model::QuotaReading>(fail(c.want)));
     }
     EXPECT_EQ(server.count(credits_path), 0u);
+}
+
+TEST(CodexBackendOverHttps, ARedirectToPlainHttpIsARequestThatCouldNotReachChatGpt) {
+    FakeServer plain;
+    plain.on("GET", usage_path, FakeResponse{.status = 200, .body = usage_answer});
+    testing_support::TlsServer server([&](const std::string&) {
+        return "HTTP/1.1 302 Found\r\nLocation: " + plain.base_url() + usage_path +
+               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    });
+    // The app's provider client, trusting only the test server's certificate.
+    auto http = net::HttpClient::create(
+        {.max_redirects = 10, .trust = net::Trust::Given, .given_roots = server.certificate_pem()});
+    ASSERT_TRUE(http) << http.error();
+    oauth::ProviderApi api{*http, {}};
+    api.endpoints.chatgpt = server.base_url();
+
+    const auto reading = oauth::codex::read_usage(api, stored());
+    ASSERT_FALSE(reading);
+    EXPECT_EQ(reading.error(), "ChatGPT could not be reached.");
+    EXPECT_EQ(server.count(), 1u);
+    EXPECT_EQ(plain.count(usage_path), 0u);
 }

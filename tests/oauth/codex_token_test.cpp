@@ -153,50 +153,6 @@ protected:
     oauth::ProviderApi api = api_for(server.base_url());
 };
 
-TEST_F(CodexTokenRequest, PostsTheFormWithItsHeaders) {
-    server.on("POST", "/oauth/token", FakeResponse{.status = 200, .body = R"({"access_token":"a"})"});
-    auto answer = oauth::codex::post_form(api, {{"grant_type", "authorization_code"}, {"code", "c d/é"}});
-    ASSERT_TRUE(answer) << answer.error();
-    EXPECT_EQ(*answer, json::Value({{"access_token", "a"}}));
-    const auto seen = server.requests();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].method, "POST");
-    EXPECT_EQ(seen[0].target, "/oauth/token");
-    const std::string body = "grant_type=authorization_code&code=c%20d%2F%C3%A9";
-    EXPECT_EQ(seen[0].headers, (Headers{{"Host", seen[0].header("Host")},
-                                        {"User-Agent", "pelso-quota/0.2"},
-                                        {"Accept", "application/json"},
-                                        {"Content-Type", "application/x-www-form-urlencoded"},
-                                        {"Content-Length", std::to_string(body.size())}}));
-    EXPECT_EQ(seen[0].body, body);
-}
-
-TEST_F(CodexTokenRequest, AcceptsAnyJsonValueAndNamesEachFailure) {
-    struct Case { const char* name; FakeResponse response; Result<json::Value> want; };
-    const std::vector<Case> cases{
-        {"a JSON array", {.status = 200, .body = "[1]"}, json::Value::parse("[1]")},
-        {"created", {.status = 201, .body = "{}"}, json::Value::object()},
-        {"dropped connection", {.drop = true}, fail("OpenAI could not be reached.")},
-        {"bad grant", {.status = 400, .body = R"({"error":"invalid_grant"})"}, fail("Codex returned HTTP 400: invalid_grant")},
-        {"401 is no expired login here", {.status = 401, .body = ""}, fail("Codex returned HTTP 401.")},
-        {"server error", {.status = 500, .body = R"({"error":{"message":"down"}})"}, fail("Codex returned HTTP 500: down")},
-        {"not JSON", {.status = 200, .body = "<html>"}, fail("Codex returned an invalid token response.")},
-        {"empty body", {.status = 200, .body = ""}, fail("Codex returned an invalid token response.")},
-        {"cut short", {.status = 200, .body = R"({"access_token":"abcdefghij"})", .truncate = true},
-         fail("Codex returned an invalid token response.")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        server.on("POST", "/oauth/token", c.response);
-        EXPECT_EQ(oauth::codex::post_form(api, {{"a", "b"}}), c.want);
-    }
-}
-
-TEST_F(CodexTokenRequest, ClosedPortIsUnreachable) {
-    const oauth::ProviderApi closed = api_for("http://127.0.0.1:1");
-    EXPECT_EQ(oauth::codex::post_form(closed, {{"a", "b"}}), Result<json::Value>(fail("OpenAI could not be reached.")));
-}
-
 TEST_F(CodexTokenRequest, RenewalSendsTheStoredTokenAndKeepsWhatTheAnswerLacks) {
     server.on("POST", "/oauth/token", FakeResponse{.status = 200, .body = R"({"access_token":"a-new","expires_in":60})"});
     auto current = codex_test::stored("acc-old", "r old");

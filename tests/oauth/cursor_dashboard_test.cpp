@@ -128,6 +128,19 @@ TEST_F(CursorDashboard, NamesEachFailure) {
               Result<json::Value>(fail("Cursor could not be reached.")));
 }
 
+TEST_F(CursorDashboard, AnAnswerQuotingTheCookieOrItsTokenShowsNeither) {
+    const std::string token = "eyJhbGciOiJub25lIn0.session-token-0123456789";
+    const std::string cookie = "WorkosCursorSessionToken=user_1%3A%3A" + token;
+    for (const std::string& quoted : {cookie, "user_1::" + token, token.substr(0, 20)}) {
+        SCOPED_TRACE(quoted);
+        server.on("GET", summary_path, FakeResponse{.status = 400, .body = "Bad cookie " + quoted});
+        const auto answer = oauth::cursor::dashboard_json(api, summary_path, cookie, "bad");
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error().text.find(token.substr(0, 16)), std::string::npos) << answer.error();
+        EXPECT_NE(answer.error().text.find("[redacted]"), std::string::npos) << answer.error();
+    }
+}
+
 TEST_F(CursorDashboard, ReadUsageAsksTheSummaryThenTheAccount) {
     server.on("GET", summary_path,
               FakeResponse{.status = 200, .body = R"({"membershipType":"pro","individualUsage":{"plan":{"totalPercentUsed":5}}})"});

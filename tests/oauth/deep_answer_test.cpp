@@ -28,15 +28,15 @@ credentials::Credentials stored() {
     return out;
 }
 
-Result<model::QuotaReading> read(const oauth::ProviderApi& api, model::Provider provider) {
+oauth::Outcome<model::QuotaReading> read(const oauth::ProviderApi& api, model::Provider provider) {
     model::ProviderConnection connection;
     connection.provider = provider;
     return oauth::read_quota(api, connection, stored(), /*force=*/true);
 }
 
 template <class T>
-std::string failure(const Result<T>& result) {
-    return result ? std::string("read") : result.error();
+std::string failure(const oauth::Outcome<T>& result) {
+    return result ? std::string("read") : result.error().text;
 }
 
 }  // namespace

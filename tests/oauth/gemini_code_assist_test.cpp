@@ -119,12 +119,12 @@ TEST_F(GeminiCodeAssist, OnlyA401IsAnExpiredLogin) {
 
 TEST(GeminiCodeAssistResponse, JudgesAnUnreadableBodyAsEmpty) {
     net::Response cut{.status = 200, .headers = {}, .body = "", .body_complete = false};
-    EXPECT_EQ(oauth::gemini::parse_code_assist_response(cut),
+    EXPECT_EQ(oauth::gemini::parse_code_assist_response(net::Request{}, cut),
               Result<json::Value>(fail("Gemini Code Assist returned invalid data.")));
     cut.status = 502;
-    EXPECT_EQ(oauth::gemini::parse_code_assist_response(cut),
+    EXPECT_EQ(oauth::gemini::parse_code_assist_response(net::Request{}, cut),
               Result<json::Value>(fail("Gemini Code Assist returned HTTP 502.")));
     cut.status = 401;
-    EXPECT_EQ(oauth::gemini::parse_code_assist_response(cut),
+    EXPECT_EQ(oauth::gemini::parse_code_assist_response(net::Request{}, cut),
               Result<json::Value>(fail("The Gemini login expired. Sign in again.")));
 }

@@ -77,47 +77,6 @@ protected:
     oauth::ProviderApi api = api_for(server.base_url());
 };
 
-TEST_F(GeminiTokenRequest, PostsTheFormWithItsHeaders) {
-    server.on("POST", "/token", FakeResponse{.status = 200, .body = R"({"access_token":"a"})"});
-    auto answer = oauth::gemini::post_token(api, {{"grant_type", "authorization_code"}, {"code", "4/x y"}});
-    ASSERT_TRUE(answer) << answer.error();
-    EXPECT_EQ(*answer, json::Value({{"access_token", "a"}}));
-    const auto seen = server.requests();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].method, "POST");
-    EXPECT_EQ(seen[0].target, "/token");
-    const std::string body = "grant_type=authorization_code&code=4%2Fx%20y";
-    EXPECT_EQ(seen[0].headers, (Headers{{"Host", seen[0].header("Host")},
-                                        {"User-Agent", "pelso-quota/0.2"},
-                                        {"Accept", "application/json"},
-                                        {"Content-Type", "application/x-www-form-urlencoded"},
-                                        {"Content-Length", std::to_string(body.size())}}));
-    EXPECT_EQ(seen[0].body, body);
-}
-
-TEST_F(GeminiTokenRequest, AcceptsAnyJsonValueAndNamesEachFailure) {
-    struct Case { const char* name; FakeResponse response; Result<json::Value> want; };
-    const std::vector<Case> cases{
-        {"a JSON array", {.status = 200, .body = "[1]"}, json::Value::parse("[1]")},
-        {"dropped connection", {.drop = true}, fail("Google could not be reached.")},
-        {"bad grant", {.status = 400, .body = R"({"error":"invalid_grant","error_description":"Bad Request"})"},
-         fail("Gemini returned HTTP 400: Bad Request")},
-        {"401 is no expired login here", {.status = 401, .body = ""}, fail("Gemini returned HTTP 401.")},
-        {"server error", {.status = 500, .body = R"({"error":{"message":"down"}})"}, fail("Gemini returned HTTP 500: down")},
-        {"not JSON", {.status = 200, .body = "<html>"}, fail("Gemini returned an invalid token response.")},
-        {"empty body", {.status = 200, .body = ""}, fail("Gemini returned an invalid token response.")},
-        {"cut short", {.status = 200, .body = R"({"access_token":"abcdefghij"})", .truncate = true},
-         fail("Gemini returned an invalid token response.")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        server.on("POST", "/token", c.response);
-        EXPECT_EQ(oauth::gemini::post_token(api, {{"a", "b"}}), c.want);
-    }
-    EXPECT_EQ(oauth::gemini::post_token(provider_test::closed_api(), {{"a", "b"}}),
-              Result<json::Value>(fail("Google could not be reached.")));
-}
-
 TEST_F(GeminiTokenRequest, RenewalSendsClientAndTokenAndKeepsProjectAndAccount) {
     server.on("POST", "/token", FakeResponse{.status = 200, .body = R"({"access_token":"a-new","expires_in":3600})"});
     const auto before = std::chrono::system_clock::now();

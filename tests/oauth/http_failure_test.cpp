@@ -53,3 +53,29 @@ TEST(HttpFailure, CutsATextBodyAfter120CharactersNeverInsideOne) {
     EXPECT_EQ(describe_http_failure("GitHub", 502, accents),
               "GitHub returned HTTP 502: " + accents.substr(0, 240));
 }
+
+TEST(AnswerFailure, HidesTheRequestsSecretsAndMarksTheDetailAsTheAnswers) {
+    const std::string token = "tok_abcdefghijklmnopqrstuvwxyz0123456789";
+    const auto request = net::Request::get("https://h").sensitive_header("Authorization", "Bearer " + token);
+    struct Case { const char* name; net::Response response; std::string text; std::string own; };
+    for (const auto& c : std::vector<Case>{
+             {"an echo in a JSON detail", {.status = 400, .body = R"({"error":"bad header Bearer )" + token + R"("})"},
+              "Codex returned HTTP 400: bad header Bearer [redacted]", "Codex returned HTTP 400: "},
+             {"an echo cut at 120 characters", {.status = 400, .body = std::string(90, '.') + token},
+              "Codex returned HTTP 400: " + std::string(90, '.') + "[redacted]", "Codex returned HTTP 400: "},
+             {"the answer's own words", {.status = 503, .body = "Sign in again: login expired"},
+              "Codex returned HTTP 503: Sign in again: login expired", "Codex returned HTTP 503: "},
+             {"no detail", {.status = 500, .body = ""}, "Codex returned HTTP 500.", "Codex returned HTTP 500."},
+         }) {
+        const auto failure = oauth::answer_failure("Codex", request, c.response);
+        EXPECT_EQ(failure.text, c.text) << c.name;
+        EXPECT_EQ(failure.own_words(), c.own) << c.name;
+    }
+}
+
+TEST(AnswerFailure, WordsAddedAfterTheDetailAreOurOwn) {
+    auto failure = oauth::answer_failure("Claude", net::Request{}, net::Response{.status = 400, .body = "login"});
+    failure.text += " Sign in again to renew the login.";
+    EXPECT_EQ(failure.own_words(), "Claude returned HTTP 400:  Sign in again to renew the login.");
+    EXPECT_EQ(oauth::Failure("The Claude login expired.").own_words(), "The Claude login expired.");
+}

@@ -1,5 +1,7 @@
 #include "oauth/claude/api_request.hpp"
 
+#include "net/user_agent.hpp"
+
 #include <string>
 
 namespace oauth::claude {
@@ -9,7 +11,7 @@ net::Request api_get(const ProviderApi& api, std::string_view path, const suppor
     request.sensitive_header("Authorization", "Bearer " + token.reveal())
         .header("anthropic-beta", "oauth-2025-04-20")
         .header("anthropic-version", "2023-06-01")
-        .header("User-Agent", "pelso-quota/0.2");
+        .header("User-Agent", net::own_user_agent);
     return request;
 }
 

@@ -2,24 +2,13 @@
 
 #include "build_settings.hpp"
 #include "credentials/wipe_json.hpp"
-#include "oauth/answer_json.hpp"
-#include "oauth/http_failure.hpp"
 #include "oauth/token_answer.hpp"
+#include "oauth/token_request.hpp"
 
 namespace oauth::claude {
 
-Result<json::Value> post_json(const ProviderApi& api, const json::Ordered& body) {
-    auto request = net::Request::post(api.endpoints.anthropic_api + "/v1/oauth/token");
-    request.header("User-Agent", "pelso-quota/0.2").json(body);
-    auto response = api.http.send(request);
-    support::wipe(request.body);  // it carries the code or the renewal token
-    if (!response) return fail("Anthropic could not be reached.");
-    // An unreadable body arrives empty, which is how it is judged.
-    if (!response->ok()) return fail(describe_http_failure("Claude", response->status, response->body));
-    auto answer = parse_answer(response->body);
-    support::wipe(response->body);
-    if (!answer) return fail("Claude returned an invalid token response.");
-    return std::move(*answer);
+Outcome<json::Value> post_json(const ProviderApi& api, const json::Ordered& body) {
+    return post_token_json(api, {api.endpoints.anthropic_api + "/v1/oauth/token", "Anthropic", "Claude"}, body);
 }
 
 Result<credentials::Credentials> credentials_from(const json::Value& answer,
@@ -27,7 +16,7 @@ Result<credentials::Credentials> credentials_from(const json::Value& answer,
     return token_credentials(answer, std::move(fallback_refresh), "Claude returned no access token.");
 }
 
-Result<credentials::Credentials> renew_tokens(const ProviderApi& api, const credentials::Credentials& current) {
+Outcome<credentials::Credentials> renew_tokens(const ProviderApi& api, const credentials::Credentials& current) {
     if (!current.refresh_token) return fail("This Claude login cannot be renewed. Sign in again.");
     json::Ordered body = json::Ordered::object();
     body["client_id"] = build_settings::claude_client_id;

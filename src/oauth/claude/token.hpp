@@ -2,6 +2,7 @@
 
 #include "credentials/credentials.hpp"
 #include "json/json.hpp"
+#include "oauth/failure.hpp"
 #include "oauth/provider_api.hpp"
 #include "support/result.hpp"
 #include "support/secret_text.hpp"
@@ -13,7 +14,7 @@ namespace oauth::claude {
 // POSTs a JSON body to Anthropic's token endpoint; the answer as JSON (any
 // value), or "Anthropic could not be reached.", the HTTP failure text with the
 // label "Claude", or "Claude returned an invalid token response.".
-Result<json::Value> post_json(const ProviderApi& api, const json::Ordered& body);
+Outcome<json::Value> post_json(const ProviderApi& api, const json::Ordered& body);
 
 // Credentials from a token answer, or "Claude returned no access token.";
 // without an answer's "refresh_token" the fallback is kept. Claude credentials
@@ -23,6 +24,6 @@ Result<credentials::Credentials> credentials_from(const json::Value& answer,
 
 // Renews with the stored renewal token. Neither saves nor adds the sign-in
 // advice: the caller does both.
-Result<credentials::Credentials> renew_tokens(const ProviderApi& api, const credentials::Credentials& current);
+Outcome<credentials::Credentials> renew_tokens(const ProviderApi& api, const credentials::Credentials& current);
 
 }  // namespace oauth::claude

@@ -151,7 +151,8 @@ Result<model::QuotaReading> parse_usage(const json::Value& answer) {
 std::expected<model::QuotaReading, UsageFailure> request_usage(const ProviderApi& api,
                                                                const support::SecretText& token) {
     using Kind = UsageFailureKind;
-    const auto response = api.http.send(api_get(api, "/api/oauth/usage", token));
+    const auto request = api_get(api, "/api/oauth/usage", token);
+    const auto response = api.http.send(request);
     if (!response) return std::unexpected(UsageFailure{Kind::Other, "Anthropic could not be reached."});
     if (response->status == 401 || response->status == 403)
         return std::unexpected(UsageFailure{Kind::LoginRejected, "The Claude login expired. Sign in again."});
@@ -160,8 +161,7 @@ std::expected<model::QuotaReading, UsageFailure> request_usage(const ProviderApi
             Kind::RateLimited, "Anthropic rate-limited the quota request. Try again in a few minutes."});
     // An unreadable body arrives empty, which is how it is judged.
     if (!response->ok())
-        return std::unexpected(
-            UsageFailure{Kind::Other, describe_http_failure("Claude", response->status, response->body)});
+        return std::unexpected(UsageFailure{Kind::Other, answer_failure("Claude", request, *response)});
     const auto answer = parse_answer(response->body);
     if (!answer) return std::unexpected(UsageFailure{Kind::Other, std::string(invalid_data)});
     auto reading = parse_usage(*answer);

@@ -2,6 +2,7 @@
 
 #include "json/json.hpp"
 #include "model/records.hpp"
+#include "oauth/failure.hpp"
 #include "oauth/provider_api.hpp"
 #include "support/result.hpp"
 #include "support/secret_text.hpp"
@@ -22,7 +23,7 @@ enum class UsageFailureKind {
 
 struct UsageFailure {
     UsageFailureKind kind;
-    std::string message;
+    Failure message;
 };
 
 // The usage request ("/api/oauth/usage") and its parsing; sent only from the

@@ -38,7 +38,7 @@ auto UsageCache::with_slot(const std::string& key, Step step) {
     return step(slots_[key]);
 }
 
-Result<model::QuotaReading> UsageCache::read(const ProviderApi& api, const support::SecretText& token, bool force) {
+Outcome<model::QuotaReading> UsageCache::read(const ProviderApi& api, const support::SecretText& token, bool force) {
     using Reading = std::optional<model::QuotaReading>;
     const std::string key = cache_key(token.reveal());
     const Instant started = clock_.now();
@@ -87,7 +87,7 @@ Result<model::QuotaReading> UsageCache::read(const ProviderApi& api, const suppo
             return std::nullopt;
         });
         if (kept) return stale_copy(std::move(*kept));
-        return fail(std::move(failure.message));
+        return std::unexpected(std::move(failure.message));
     }
 
     auto identity = with_slot(key, [](UsageSlot& slot) { return slot.identity; });
@@ -103,7 +103,7 @@ Result<model::QuotaReading> UsageCache::read(const ProviderApi& api, const suppo
     return std::move(*fetched);
 }
 
-Result<model::QuotaReading> cached_usage(const ProviderApi& api, const support::SecretText& token, bool force) {
+Outcome<model::QuotaReading> cached_usage(const ProviderApi& api, const support::SecretText& token, bool force) {
     static const runtime::SteadyClock clock;
     static UsageCache cache(clock);
     return cache.read(api, token, force);

@@ -3,7 +3,7 @@
 #include "model/records.hpp"
 #include "oauth/provider_api.hpp"
 #include "runtime/monotonic_clock.hpp"
-#include "support/result.hpp"
+#include "oauth/failure.hpp"
 #include "support/secret_text.hpp"
 
 #include <chrono>
@@ -32,7 +32,7 @@ public:
     UsageCache& operator=(const UsageCache&) = delete;
 
     // A forced read skips the fresh reading, never the back-off.
-    Result<model::QuotaReading> read(const ProviderApi& api, const support::SecretText& token, bool force);
+    Outcome<model::QuotaReading> read(const ProviderApi& api, const support::SecretText& token, bool force);
 
 private:
     using Instant = runtime::MonotonicClock::time_point;
@@ -59,7 +59,7 @@ private:
 
 // The usage read of every Claude quota read: the process-wide cache on the
 // steady clock.
-Result<model::QuotaReading> cached_usage(const ProviderApi& api, const support::SecretText& token, bool force);
+Outcome<model::QuotaReading> cached_usage(const ProviderApi& api, const support::SecretText& token, bool force);
 
 // SHA-256 of the token's bytes as 64 lowercase hex digits.
 std::string cache_key(std::string_view token);

@@ -28,12 +28,12 @@ net::Request backend_request(net::Request request, const credentials::Credential
     return request;
 }
 
-Result<json::Value> backend_json(const ProviderApi& api, const net::Request& request, std::string_view invalid_data) {
+Outcome<json::Value> backend_json(const ProviderApi& api, const net::Request& request, std::string_view invalid_data) {
     auto response = api.http.send(request);
     if (!response) return fail("ChatGPT could not be reached.");
     if (response->status == 401 || response->status == 403) return fail("The Codex login expired. Sign in again.");
     // An unreadable body arrives empty, which is how it is judged.
-    if (!response->ok()) return fail(describe_http_failure("Codex", response->status, response->body));
+    if (!response->ok()) return std::unexpected(answer_failure("Codex", request, *response));
     auto answer = parse_answer(response->body);
     if (!answer) return fail(std::string(invalid_data));
     return std::move(*answer);

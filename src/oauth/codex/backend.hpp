@@ -3,6 +3,7 @@
 #include "credentials/credentials.hpp"
 #include "json/json.hpp"
 #include "net/http_client.hpp"
+#include "oauth/failure.hpp"
 #include "oauth/provider_api.hpp"
 #include "support/result.hpp"
 
@@ -26,6 +27,6 @@ net::Request backend_request(net::Request request, const credentials::Credential
 // Sends a backend request: "ChatGPT could not be reached.", "The Codex login
 // expired. Sign in again." on 401 and 403, the HTTP failure text with the
 // label "Codex", or `invalid_data` when the body is not JSON.
-Result<json::Value> backend_json(const ProviderApi& api, const net::Request& request, std::string_view invalid_data);
+Outcome<json::Value> backend_json(const ProviderApi& api, const net::Request& request, std::string_view invalid_data);
 
 }  // namespace oauth::codex

@@ -1,5 +1,6 @@
 #include "oauth/codex/plan_label.hpp"
 
+#include "oauth/label_table.hpp"
 #include "oauth/words.hpp"
 #include "support/ascii_case.hpp"
 
@@ -32,10 +33,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> known_pl
 }  // namespace
 
 std::string plan_label(std::string_view code) {
-    const std::string lower = support::ascii_lower(code);
-    for (const auto& [known, label] : known_plans)
-        if (known == lower) return std::string(label);
-    return title_words(lower, "-_ ", false);
+    if (auto label = listed_label(known_plans, code)) return std::move(*label);
+    return title_words(support::ascii_lower(code), "-_ ", false);
 }
 
 }  // namespace oauth::codex

@@ -5,7 +5,7 @@
 
 namespace oauth::codex {
 
-Result<model::QuotaReading> read_usage(const ProviderApi& api, const credentials::Credentials& credentials) {
+Outcome<model::QuotaReading> read_usage(const ProviderApi& api, const credentials::Credentials& credentials) {
     auto reading = fetch_usage(api, credentials);
     if (!reading) return reading;
     // The credits are extra: their failure text is dropped on purpose.

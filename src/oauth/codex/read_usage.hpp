@@ -3,12 +3,12 @@
 #include "credentials/credentials.hpp"
 #include "model/records.hpp"
 #include "oauth/provider_api.hpp"
-#include "support/result.hpp"
+#include "oauth/failure.hpp"
 
 namespace oauth::codex {
 
 // The usage windows, then the reset credits. A failed credit request only
 // leaves the reading without a credit list (absent, so the stored one stays).
-Result<model::QuotaReading> read_usage(const ProviderApi& api, const credentials::Credentials& credentials);
+Outcome<model::QuotaReading> read_usage(const ProviderApi& api, const credentials::Credentials& credentials);
 
 }  // namespace oauth::codex

@@ -62,7 +62,7 @@ Result<std::vector<model::ResetCredit>> fetch_reset_credits(const ProviderApi& a
     const auto request =
         backend_request(net::Request::get(api.endpoints.chatgpt + std::string(reset_credits_path)), credentials);
     auto answer = backend_json(api, request, "Codex returned invalid reset credit data.");
-    if (!answer) return std::unexpected(answer.error());
+    if (!answer) return fail(std::move(answer.error().text));
     return parse_reset_credits(*answer);
 }
 
@@ -76,7 +76,7 @@ Result<void> consume_reset_credit(const ProviderApi& api, const credentials::Cre
         net::Request::post(api.endpoints.chatgpt + std::string(reset_credits_path) + "/consume"), credentials);
     request.json(body);
     auto answer = backend_json(api, request, "Codex returned an invalid reset response.");
-    if (!answer) return std::unexpected(answer.error());
+    if (!answer) return fail(std::move(answer.error().text));
     if (!accepted(*answer)) return fail("Codex did not accept the reset credit.");
     return {};
 }

@@ -2,11 +2,10 @@
 
 #include "build_settings.hpp"
 #include "credentials/wipe_json.hpp"
-#include "oauth/answer_json.hpp"
 #include "oauth/codex/plan_label.hpp"
-#include "oauth/http_failure.hpp"
 #include "oauth/jwt_claims.hpp"
 #include "oauth/token_answer.hpp"
+#include "oauth/token_request.hpp"
 #include "parse/values.hpp"
 
 #include <chrono>
@@ -41,17 +40,8 @@ std::string authorization_claim_name() { return std::string(build_settings::host
 
 }  // namespace
 
-Result<json::Value> post_form(const ProviderApi& api, const net::Pairs& pairs) {
-    auto request = net::Request::post(api.endpoints.openai_auth + "/oauth/token");
-    request.header("User-Agent", "pelso-quota/0.2").header("Accept", "application/json").form(pairs);
-    auto response = api.http.send(request);
-    support::wipe(request.body);  // it carries the code or the renewal token
-    if (!response) return fail("OpenAI could not be reached.");
-    if (!response->ok()) return fail(describe_http_failure("Codex", response->status, response->body));
-    auto answer = parse_answer(response->body);
-    support::wipe(response->body);
-    if (!answer) return fail("Codex returned an invalid token response.");
-    return std::move(*answer);
+Outcome<json::Value> post_form(const ProviderApi& api, const net::Pairs& pairs) {
+    return post_token_form(api, {api.endpoints.openai_auth + "/oauth/token", "OpenAI", "Codex"}, pairs);
 }
 
 Result<LoginOutcome> interpret(const json::Value& answer, std::optional<support::SecretText> fallback_refresh) {
@@ -84,7 +74,7 @@ Result<LoginOutcome> interpret(const json::Value& answer, std::optional<support:
     return outcome;
 }
 
-Result<credentials::Credentials> renew_tokens(const ProviderApi& api, const credentials::Credentials& current) {
+Outcome<credentials::Credentials> renew_tokens(const ProviderApi& api, const credentials::Credentials& current) {
     if (!current.refresh_token) return fail("This Codex login cannot be renewed. Sign in again.");
     net::Pairs pairs{
         {"grant_type", "refresh_token"},

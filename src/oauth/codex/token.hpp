@@ -3,6 +3,7 @@
 #include "credentials/credentials.hpp"
 #include "json/json.hpp"
 #include "net/http_client.hpp"
+#include "oauth/failure.hpp"
 #include "oauth/login_outcome.hpp"
 #include "oauth/provider_api.hpp"
 #include "support/result.hpp"
@@ -15,7 +16,7 @@ namespace oauth::codex {
 // POSTs form pairs to OpenAI's token endpoint; the answer as JSON (any value),
 // or "OpenAI could not be reached.", the HTTP failure text with the label
 // "Codex", or "Codex returned an invalid token response.".
-Result<json::Value> post_form(const ProviderApi& api, const net::Pairs& pairs);
+Outcome<json::Value> post_form(const ProviderApi& api, const net::Pairs& pairs);
 
 // Credentials, identity and account key from a token answer, or "Codex
 // returned no access token.". Account, plan and e-mail come from the id
@@ -25,6 +26,6 @@ Result<LoginOutcome> interpret(const json::Value& answer, std::optional<support:
 
 // Renews with the stored renewal token; an answer without an account id keeps
 // the old one. Neither saves nor adds the sign-in advice: the caller does both.
-Result<credentials::Credentials> renew_tokens(const ProviderApi& api, const credentials::Credentials& current);
+Outcome<credentials::Credentials> renew_tokens(const ProviderApi& api, const credentials::Credentials& current);
 
 }  // namespace oauth::codex

@@ -132,7 +132,7 @@ Result<model::QuotaReading> parse_usage(const json::Value& answer) {
                        std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()));
 }
 
-Result<model::QuotaReading> fetch_usage(const ProviderApi& api, const credentials::Credentials& credentials) {
+Outcome<model::QuotaReading> fetch_usage(const ProviderApi& api, const credentials::Credentials& credentials) {
     const auto request = backend_request(net::Request::get(api.endpoints.chatgpt + "/backend-api/wham/usage"), credentials);
     auto answer = backend_json(api, request, "Codex returned invalid quota data.");
     if (!answer) return std::unexpected(answer.error());

@@ -4,6 +4,7 @@
 #include "json/json.hpp"
 #include "model/records.hpp"
 #include "oauth/provider_api.hpp"
+#include "oauth/failure.hpp"
 #include "support/result.hpp"
 #include "support/time.hpp"
 
@@ -26,6 +27,6 @@ Result<model::QuotaReading> parse_usage(const json::Value& answer, support::Time
 Result<model::QuotaReading> parse_usage(const json::Value& answer);
 
 // GET /backend-api/wham/usage, parsed.
-Result<model::QuotaReading> fetch_usage(const ProviderApi& api, const credentials::Credentials& credentials);
+Outcome<model::QuotaReading> fetch_usage(const ProviderApi& api, const credentials::Credentials& credentials);
 
 }  // namespace oauth::codex

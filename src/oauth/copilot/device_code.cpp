@@ -1,6 +1,7 @@
 #include "oauth/copilot/device_code.hpp"
 
 #include "build_settings.hpp"
+#include "net/user_agent.hpp"
 #include "oauth/answer_json.hpp"
 #include "oauth/http_failure.hpp"
 #include "parse/values.hpp"
@@ -52,11 +53,11 @@ Result<DeviceCode> read_device_code(const json::Value& answer) {
 Result<DeviceCode> request_device_code(const ProviderApi& api) {
     auto request = net::Request::post(api.endpoints.github_web + "/login/device/code");
     request.header("Accept", "application/json")
-        .header("User-Agent", "pelso-quota/0.2")
+        .header("User-Agent", net::own_user_agent)
         .form({{"client_id", build_settings::copilot_client_id}, {"scope", "read:user"}});
     const auto response = api.http.send(request);
     if (!response) return fail("GitHub could not be reached.");
-    if (!response->ok()) return fail(describe_http_failure("GitHub", response->status, response->body));
+    if (!response->ok()) return fail(answer_failure("GitHub", request, *response).text);
     const auto answer = parse_answer(response->body);
     if (!answer) return fail("GitHub returned an invalid device code response.");
     return read_device_code(*answer);

@@ -2,6 +2,7 @@
 
 #include "build_settings.hpp"
 #include "credentials/wipe_json.hpp"
+#include "net/user_agent.hpp"
 #include "oauth/answer_json.hpp"
 #include "oauth/fallback_account.hpp"
 #include "oauth/token_answer.hpp"
@@ -20,20 +21,27 @@ using namespace std::chrono_literals;
 constexpr auto longest_poll = 300s;
 constexpr auto slow_down_step = 5s;
 
+constexpr std::string_view poll_secrets[] = {"device_code"};
+
 // One poll's answer as JSON; a body that is not JSON reads as an empty object.
+// Its texts have the device code hidden: they may end up in a failure text.
 Result<json::Value> poll(const ProviderApi& api, const DeviceCode& code) {
     auto request = net::Request::post(api.endpoints.github_web + "/login/oauth/access_token");
     request.header("Accept", "application/json")
-        .header("User-Agent", "pelso-quota/0.2")
+        .header("User-Agent", net::own_user_agent)
         .form({{"client_id", build_settings::copilot_client_id},
                {"device_code", code.device_code},
-               {"grant_type", "urn:ietf:params:oauth:grant-type:device_code"}});
+               {"grant_type", "urn:ietf:params:oauth:grant-type:device_code"}},
+              poll_secrets);
     auto response = api.http.send(request);
     if (!response) return fail("GitHub could not be reached.");
     // GitHub answers "not yet" with 200 and with 4xx alike; only the body counts.
     auto answer = parse_answer(response->body);
     support::wipe(response->body);
-    return answer ? std::move(*answer) : json::Value::object();
+    if (!answer) return json::Value::object();
+    for (const char* name : {"error", "error_description"})
+        if (auto text = parse::text_member(*answer, name)) (*answer)[name] = request.without_secrets(*text);
+    return std::move(*answer);
 }
 
 }  // namespace
@@ -75,7 +83,7 @@ Result<GitHubUser> user(const ProviderApi& api, const support::SecretText& acces
     auto request = net::Request::get(api.endpoints.github_api + "/user");
     request.sensitive_header("Authorization", "Bearer " + access_token.reveal())
         .header("Accept", "application/json")
-        .header("User-Agent", "pelso-quota/0.2")
+        .header("User-Agent", net::own_user_agent)
         .header("X-GitHub-Api-Version", "2022-11-28");
     const auto response = api.http.send(request);
     if (!response) return fail("GitHub could not be reached.");

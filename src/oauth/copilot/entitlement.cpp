@@ -6,7 +6,7 @@
 
 namespace oauth::copilot {
 
-Result<json::Value> entitlement(const ProviderApi& api, const support::SecretText& access_token) {
+Outcome<json::Value> entitlement(const ProviderApi& api, const support::SecretText& access_token) {
     auto request = net::Request::get(api.endpoints.github_api + "/copilot_internal/user");
     request.header("Accept", "application/json")
         .sensitive_header("Authorization", "token " + access_token.reveal())
@@ -19,14 +19,14 @@ Result<json::Value> entitlement(const ProviderApi& api, const support::SecretTex
     if (response->status == 403 || response->status == 404) return fail("This GitHub account has no Copilot access.");
     if (response->status == 401) return fail("The GitHub login expired. Sign in again.");
     // An unreadable body arrives empty, which is how it is judged.
-    if (!response->ok()) return fail(describe_http_failure("GitHub Copilot", response->status, response->body));
+    if (!response->ok()) return std::unexpected(answer_failure("GitHub Copilot", request, *response));
     auto answer = parse_answer(response->body);
     if (!answer) return fail("GitHub Copilot returned invalid quota data.");
     return std::move(*answer);
 }
 
-Result<model::QuotaReading> read_usage(const ProviderApi& api, const credentials::Credentials& credentials,
-                                       std::string_view account_name) {
+Outcome<model::QuotaReading> read_usage(const ProviderApi& api, const credentials::Credentials& credentials,
+                                        std::string_view account_name) {
     auto answer = entitlement(api, credentials.access_token);
     if (!answer) return std::unexpected(answer.error());
     auto reading = parse_payload(*answer, account_name);

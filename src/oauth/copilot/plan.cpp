@@ -1,5 +1,6 @@
 #include "oauth/copilot/plan.hpp"
 
+#include "oauth/label_table.hpp"
 #include "oauth/words.hpp"
 #include "support/ascii_case.hpp"
 
@@ -34,10 +35,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 18> known_pl
 }  // namespace
 
 std::string plan_label(std::string_view code) {
-    const std::string lowered = support::ascii_lower(code);
-    for (const auto& [known, label] : known_plans)
-        if (lowered == known) return std::string(label);
-    return title_case(lowered);
+    if (auto label = listed_label(known_plans, code)) return std::move(*label);
+    return title_case(support::ascii_lower(code));
 }
 
 std::string title_case(std::string_view text) { return oauth::title_words(text, "-_", true); }

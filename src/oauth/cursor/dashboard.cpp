@@ -1,5 +1,6 @@
 #include "oauth/cursor/dashboard.hpp"
 
+#include "net/user_agent.hpp"
 #include "oauth/answer_json.hpp"
 #include "oauth/cursor/cookie.hpp"
 #include "oauth/cursor/usage_summary.hpp"
@@ -10,23 +11,27 @@
 
 namespace oauth::cursor {
 
-Result<json::Value> dashboard_json(const ProviderApi& api, std::string_view url_path, std::string_view cookie,
-                                   std::string_view invalid_message) {
+Outcome<json::Value> dashboard_json(const ProviderApi& api, std::string_view url_path, std::string_view cookie,
+                                    std::string_view invalid_message) {
     auto request = net::Request::get(api.endpoints.cursor_web + std::string(url_path));
     request.header("Accept", "application/json")
-        .header("User-Agent", "pelso-quota/0.2")
+        .header("User-Agent", net::own_user_agent)
         .sensitive_header("Cookie", std::string(cookie));
+    // The access token follows the user id in the cookie; an answer may quote it alone.
+    constexpr std::string_view after_user = "%3A%3A";
+    if (const auto at = cookie.rfind(after_user); at != std::string_view::npos)
+        request.secrets.emplace_back(std::string(cookie.substr(at + after_user.size())));
     const auto response = api.http.send(request);
     if (!response) return fail("Cursor could not be reached.");
     if (response->status == 401 || response->status == 403) return fail("The Cursor login expired. Sign in again.");
     // An unreadable body arrives empty, which is how it is judged.
-    if (!response->ok()) return fail(describe_http_failure("Cursor", response->status, response->body));
+    if (!response->ok()) return std::unexpected(answer_failure("Cursor", request, *response));
     auto answer = parse_answer(response->body);
     if (!answer) return fail(std::string(invalid_message));
     return std::move(*answer);
 }
 
-Result<model::QuotaReading> read_usage(const ProviderApi& api, const credentials::Credentials& credentials) {
+Outcome<model::QuotaReading> read_usage(const ProviderApi& api, const credentials::Credentials& credentials) {
     const auto cookie = cookie_header(credentials);
     if (!cookie) return std::unexpected(cookie.error());
     auto summary = dashboard_json(api, "/api/usage-summary", cookie->reveal(), "Cursor returned invalid quota data.");

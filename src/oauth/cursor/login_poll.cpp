@@ -1,6 +1,7 @@
 #include "oauth/cursor/login_poll.hpp"
 
 #include "credentials/wipe_json.hpp"
+#include "net/user_agent.hpp"
 #include "oauth/answer_json.hpp"
 #include "oauth/cursor/user_id.hpp"
 #include "oauth/http_failure.hpp"
@@ -20,6 +21,8 @@ using namespace std::chrono_literals;
 
 constexpr auto longest_poll = 300s;
 constexpr auto poll_interval = 2s;
+// Whoever knows both may take the sign-in.
+constexpr std::string_view poll_secrets[] = {"uuid", "verifier"};
 
 support::SecretText secret_member(const json::Value& object, std::string_view name) {
     std::string text = parse::member(object, name)->get<std::string>();
@@ -70,14 +73,14 @@ Result<LoginOutcome> wait_for_login(const ProviderApi& api, const DeepLogin& log
         pacer.sleep(poll_interval);
 
         auto request = net::Request::get(api.endpoints.cursor_api + "/auth/poll");
-        request.query({{"uuid", login.uuid}, {"verifier", login.verifier}})
+        request.query({{"uuid", login.uuid}, {"verifier", login.verifier}}, poll_secrets)
             .header("Accept", "application/json")
-            .header("User-Agent", "pelso-quota/0.2")
+            .header("User-Agent", net::own_user_agent)
             .header("Origin", "vscode-file://vscode-app");
         auto response = api.http.send(request);
         if (!response) return fail("Cursor could not be reached.");
         if (response->status == 404) continue;  // not logged in yet
-        if (!response->ok()) return fail(describe_http_failure("Cursor", response->status, response->body));
+        if (!response->ok()) return fail(answer_failure("Cursor", request, *response).text);
         auto answer = parse_answer(response->body);
         support::wipe(response->body);
         if (!answer) return fail("Cursor returned an invalid sign-in response.");

@@ -1,5 +1,6 @@
 #include "oauth/gemini/code_assist.hpp"
 
+#include "net/user_agent.hpp"
 #include "oauth/answer_json.hpp"
 #include "oauth/http_failure.hpp"
 
@@ -7,30 +8,31 @@
 
 namespace oauth::gemini {
 
-Result<json::Value> code_assist_post(const ProviderApi& api, const support::SecretText& access_token,
-                                     std::string_view method, const json::Ordered& body) {
+Outcome<json::Value> code_assist_post(const ProviderApi& api, const support::SecretText& access_token,
+                                      std::string_view method, const json::Ordered& body) {
     auto request = net::Request::post(api.endpoints.code_assist + "/" + std::string(method));
     request.sensitive_header("Authorization", "Bearer " + access_token.reveal())
-        .header("User-Agent", "pelso-quota/0.2")
+        .header("User-Agent", net::own_user_agent)
         .json(body);
     const auto response = api.http.send(request);
     if (!response) return fail("Gemini Code Assist could not be reached.");
-    return parse_code_assist_response(*response);
+    return parse_code_assist_response(request, *response);
 }
 
-Result<json::Value> code_assist_get(const ProviderApi& api, const support::SecretText& access_token,
-                                    std::string_view operation_name) {
+Outcome<json::Value> code_assist_get(const ProviderApi& api, const support::SecretText& access_token,
+                                     std::string_view operation_name) {
     auto request = net::Request::get(api.endpoints.code_assist + "/v1internal/" + std::string(operation_name));
-    request.sensitive_header("Authorization", "Bearer " + access_token.reveal()).header("User-Agent", "pelso-quota/0.2");
+    request.sensitive_header("Authorization", "Bearer " + access_token.reveal())
+        .header("User-Agent", net::own_user_agent);
     const auto response = api.http.send(request);
     if (!response) return fail("Gemini Code Assist could not be reached.");
-    return parse_code_assist_response(*response);
+    return parse_code_assist_response(request, *response);
 }
 
-Result<json::Value> parse_code_assist_response(const net::Response& response) {
+Outcome<json::Value> parse_code_assist_response(const net::Request& request, const net::Response& response) {
     // An unreadable body arrives empty, which is how it is judged.
     if (response.status == 401) return fail("The Gemini login expired. Sign in again.");
-    if (!response.ok()) return fail(describe_http_failure("Gemini Code Assist", response.status, response.body));
+    if (!response.ok()) return std::unexpected(answer_failure("Gemini Code Assist", request, response));
     auto answer = parse_answer(response.body);
     if (!answer) return fail("Gemini Code Assist returned invalid data.");
     return std::move(*answer);

@@ -1,7 +1,7 @@
 #include "oauth/gemini/labels.hpp"
 
+#include "oauth/label_table.hpp"
 #include "oauth/words.hpp"
-#include "support/ascii_case.hpp"
 
 #include <array>
 #include <utility>
@@ -25,9 +25,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> known_tie
 std::string plan_label(std::string_view tier) {
     constexpr std::string_view suffix = "-tier";
     while (tier.ends_with(suffix)) tier.remove_suffix(suffix.size());
-    const std::string lowered = support::ascii_lower(tier);
-    for (const auto& [id, label] : known_tiers)
-        if (lowered == id) return std::string(label);
+    if (auto label = listed_label(known_tiers, tier)) return std::move(*label);
     return title_words(tier);
 }
 

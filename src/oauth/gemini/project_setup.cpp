@@ -97,7 +97,7 @@ Result<ProjectSetup> load_or_create_project(const ProviderApi& api, const suppor
     json::Ordered load_body = json::Ordered::object();
     load_body["metadata"] = client_metadata(std::nullopt);
     auto loaded = code_assist_post(api, access_token, "v1internal:loadCodeAssist", load_body);
-    if (!loaded) return std::unexpected(loaded.error());
+    if (!loaded) return fail(std::move(loaded.error().text));
     if (auto project = project_id(parse::member(*loaded, "cloudaicompanionProject")))
         return ProjectSetup{std::move(*project), plan_name(*loaded)};
     if (const json::Value* current = parse::member(*loaded, "currentTier"); current && !current->is_null())
@@ -113,7 +113,7 @@ Result<ProjectSetup> load_or_create_project(const ProviderApi& api, const suppor
     onboard_body["tierId"] = tier_id;
     auto operation = code_assist_post(api, access_token, "v1internal:onboardUser", onboard_body);
     for (int answers = 1;; ++answers) {
-        if (!operation) return std::unexpected(operation.error());
+        if (!operation) return fail(std::move(operation.error().text));
         const json::Value* response = parse::member(*operation, "response");
         if (auto project = project_id(response ? parse::member(*response, "cloudaicompanionProject") : nullptr))
             return ProjectSetup{std::move(*project), plan};

@@ -2,9 +2,8 @@
 
 #include "build_settings.hpp"
 #include "credentials/wipe_json.hpp"
-#include "oauth/answer_json.hpp"
-#include "oauth/http_failure.hpp"
 #include "oauth/token_answer.hpp"
+#include "oauth/token_request.hpp"
 
 #include <chrono>
 
@@ -16,18 +15,8 @@ constexpr std::string_view no_access_token = "Gemini returned no access token.";
 
 }  // namespace
 
-Result<json::Value> post_token(const ProviderApi& api, const net::Pairs& pairs) {
-    auto request = net::Request::post(api.endpoints.google_token + "/token");
-    request.header("User-Agent", "pelso-quota/0.2").header("Accept", "application/json").form(pairs);
-    auto response = api.http.send(request);
-    support::wipe(request.body);  // it carries the code or the renewal token and the client secret
-    if (!response) return fail("Google could not be reached.");
-    // An unreadable body arrives empty, which is how it is judged.
-    if (!response->ok()) return fail(describe_http_failure("Gemini", response->status, response->body));
-    auto answer = parse_answer(response->body);
-    support::wipe(response->body);
-    if (!answer) return fail("Gemini returned an invalid token response.");
-    return std::move(*answer);
+Outcome<json::Value> post_token(const ProviderApi& api, const net::Pairs& pairs) {
+    return post_token_form(api, {api.endpoints.google_token + "/token", "Google", "Gemini"}, pairs);
 }
 
 Result<credentials::Credentials> credentials_from(const json::Value& answer,
@@ -46,7 +35,7 @@ Result<credentials::Credentials> credentials_from(const json::Value& answer,
     return credentials_from(answer, std::move(fallback_refresh), std::move(project_id), now);
 }
 
-Result<credentials::Credentials> renew_tokens(const ProviderApi& api, const credentials::Credentials& current) {
+Outcome<credentials::Credentials> renew_tokens(const ProviderApi& api, const credentials::Credentials& current) {
     if (!current.refresh_token) return fail("This Gemini login cannot be renewed. Sign in again.");
     net::Pairs pairs{
         {"grant_type", "refresh_token"},

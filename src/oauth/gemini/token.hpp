@@ -3,6 +3,7 @@
 #include "credentials/credentials.hpp"
 #include "json/json.hpp"
 #include "net/http_client.hpp"
+#include "oauth/failure.hpp"
 #include "oauth/provider_api.hpp"
 #include "support/result.hpp"
 #include "support/secret_text.hpp"
@@ -16,7 +17,7 @@ namespace oauth::gemini {
 // POSTs form pairs to Google's token endpoint; the answer as JSON (any value),
 // or "Google could not be reached.", the HTTP failure text with the label
 // "Gemini", or "Gemini returned an invalid token response.".
-Result<json::Value> post_token(const ProviderApi& api, const net::Pairs& pairs);
+Outcome<json::Value> post_token(const ProviderApi& api, const net::Pairs& pairs);
 
 // Credentials from a token answer, or "Gemini returned no access token.";
 // without an answer's "refresh_token" the fallback is kept. The project is
@@ -32,6 +33,6 @@ Result<credentials::Credentials> credentials_from(const json::Value& answer,
 
 // Renews with the stored renewal token, keeping the stored project and account
 // id. Neither saves nor adds the sign-in advice: the caller does both.
-Result<credentials::Credentials> renew_tokens(const ProviderApi& api, const credentials::Credentials& current);
+Outcome<credentials::Credentials> renew_tokens(const ProviderApi& api, const credentials::Credentials& current);
 
 }  // namespace oauth::gemini

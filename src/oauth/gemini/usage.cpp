@@ -43,7 +43,7 @@ Result<model::QuotaReading> parse_usage(const json::Value& answer) {
     return reading;
 }
 
-Result<model::QuotaReading> read_usage(const ProviderApi& api, const credentials::Credentials& credentials) {
+Outcome<model::QuotaReading> read_usage(const ProviderApi& api, const credentials::Credentials& credentials) {
     if (!credentials.project_id) return fail("The Gemini account has no Code Assist project. Sign in again.");
     json::Ordered body = json::Ordered::object();
     body["project"] = *credentials.project_id;

@@ -4,6 +4,7 @@
 #include "json/json.hpp"
 #include "model/records.hpp"
 #include "oauth/provider_api.hpp"
+#include "oauth/failure.hpp"
 #include "support/result.hpp"
 
 namespace oauth::gemini {
@@ -17,6 +18,6 @@ Result<model::QuotaReading> parse_usage(const json::Value& answer);
 // Asks Code Assist for the quota of the stored project. Without a project it
 // fails with "The Gemini account has no Code Assist project. Sign in again."
 // and sends nothing.
-Result<model::QuotaReading> read_usage(const ProviderApi& api, const credentials::Credentials& credentials);
+Outcome<model::QuotaReading> read_usage(const ProviderApi& api, const credentials::Credentials& credentials);
 
 }  // namespace oauth::gemini

@@ -1,5 +1,6 @@
 #include "oauth/gemini/userinfo.hpp"
 
+#include "net/user_agent.hpp"
 #include "oauth/answer_json.hpp"
 #include "oauth/gemini/text_value.hpp"
 #include "oauth/http_failure.hpp"
@@ -21,10 +22,11 @@ Result<GoogleUser> read_user_info(const json::Value& answer) {
 
 Result<GoogleUser> user_info(const ProviderApi& api, const support::SecretText& access_token) {
     auto request = net::Request::get(api.endpoints.google_api + "/oauth2/v2/userinfo");
-    request.sensitive_header("Authorization", "Bearer " + access_token.reveal()).header("User-Agent", "pelso-quota/0.2");
+    request.sensitive_header("Authorization", "Bearer " + access_token.reveal())
+        .header("User-Agent", net::own_user_agent);
     const auto response = api.http.send(request);
     if (!response) return fail("Google could not load the account profile.");
-    if (!response->ok()) return fail(describe_http_failure("Google profile", response->status, response->body));
+    if (!response->ok()) return fail(answer_failure("Google profile", request, *response).text);
     const auto answer = parse_answer(response->body);
     return answer ? read_user_info(*answer) : fail("Google returned an invalid account profile.");
 }
