@@ -38,16 +38,8 @@ class PageScreenshots : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(session_.failure(), "");
-        auto codex = claude_account("codex-seeded", "grace@example.com");
-        codex.connection.provider = model::Provider::Codex;
-        codex.connection.label = "Codex";
-        codex.connection.identity->plan = "Plus";
-        codex.reading = {.source = "ChatGPT subscription API",
-                         .windows = {window_resetting_in("primary", "Session (5h)", 41, 1),
-                                     window_resetting_in("secondary", "Weekly", 71, 120)},
-                         .reset_credits = std::nullopt, .identity = std::nullopt};
-        const auto seeded =
-            seed_accounts(session_.data_dir(), {claude_account("claude-seeded", "ada@example.com"), codex});
+        const auto seeded = seed_accounts(session_.data_dir(), {claude_account("claude-seeded", "ada@example.com"),
+                                                                codex_account("codex-seeded", "grace@example.com")});
         ASSERT_TRUE(seeded) << seeded.error();
         const auto& home = session_.home();
         auto browser = FakeBrowser::install(home / "data", home / "config", home / "browser");

@@ -35,4 +35,13 @@ SeededAccount claude_account(const std::string& id, const std::string& email) {
              .reset_credits = std::nullopt, .identity = std::nullopt}};
 }
 
+SeededAccount codex_account(const std::string& id, const std::string& email) {
+    return {{.id = id, .provider = model::Provider::Codex, .label = "Codex", .source_locator = id,
+             .identity = model::RemoteIdentity{std::nullopt, email, "Plus"}},
+            {.source = "ChatGPT subscription API",
+             .windows = {window_resetting_in("primary", "Session (5h)", 41, 1),
+                         window_resetting_in("secondary", "Weekly", 71, 120)},
+             .reset_credits = std::nullopt, .identity = std::nullopt}};
+}
+
 }  // namespace gtk_test
