@@ -38,11 +38,8 @@ class PageScreenshots : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(session_.failure(), "");
-        const auto codex = codex_account("codex-seeded", "grace@example.com",
-                                         {window_resetting_in("primary", "Session (5h)", 41, 1),
-                                          window_resetting_in("secondary", "Weekly", 71, 120)});
-        const auto seeded =
-            seed_accounts(session_.data_dir(), {claude_account("claude-seeded", "ada@example.com"), codex});
+        const auto seeded = seed_accounts(session_.data_dir(), {claude_account("claude-seeded", "ada@example.com"),
+                                                                codex_account("codex-seeded", "grace@example.com")});
         ASSERT_TRUE(seeded) << seeded.error();
         const auto& home = session_.home();
         auto browser = FakeBrowser::install(home / "data", home / "config", home / "browser");

@@ -43,4 +43,10 @@ SeededAccount codex_account(const std::string& id, const std::string& email, std
              .identity = std::nullopt}};
 }
 
+SeededAccount codex_account(const std::string& id, const std::string& email) {
+    return codex_account(id, email,
+                         {window_resetting_in("primary", "Session (5h)", 41, 1),
+                          window_resetting_in("secondary", "Weekly", 71, 120)});
+}
+
 }  // namespace gtk_test

@@ -24,6 +24,8 @@ Result<void> seed_accounts(const std::filesystem::path& data_dir, const std::vec
 
 // A Claude account of `email` with a session and a weekly window.
 SeededAccount claude_account(const std::string& id, const std::string& email);
+// A Codex account of `email` on the Plus plan with a session and a weekly window.
+SeededAccount codex_account(const std::string& id, const std::string& email);
 
 // A Codex account of `email` on the Plus plan with the given windows.
 SeededAccount codex_account(const std::string& id, const std::string& email, std::vector<model::QuotaWindow> windows);

@@ -1,10 +1,14 @@
-// What the page costs while the app idles: the real app showing the dashboard
-// of two accounts against the same app with only the loading-state page
-// embedded (web/loading_page), and against bare WebKitGTK for wake-ups. Both run on the same two-account database, in
-// turns, each on a display and bus of its own, so neither shares memory pages
-// with the other while it is measured. The figures are printed, not judged:
-// they depend on the machine and on what else runs on it (the proportional
-// size shares library pages with every other WebKit process running then).
+// pelso-bench-desktop-session [memory] [idle]: what the page costs while the
+// app idles, each run in a desktop of its own (X server, session bus, tray
+// host) so that no two share memory pages while one is measured.
+//   memory  the real app showing the dashboard of two accounts against the
+//           same app with only the loading-state page embedded
+//           (web/loading_page): proportional, unique and resident sizes
+//   idle    the dashboard against bare WebKitGTK showing a static page in a
+//           window of the same size: how often the processes wake
+// The figures depend on the machine and on what else runs on it (the
+// proportional size shares library pages with every other WebKit process
+// running then), so they are printed, never judged.
 #include "common/temp_dir.hpp"
 #include "gtk/app_environment.hpp"
 #include "gtk/app_pages.hpp"
@@ -12,27 +16,25 @@
 #include "gtk/page_inspector.hpp"
 #include "gtk/process_memory.hpp"
 #include "gtk/process_tree.hpp"
-#include "gtk/two_accounts.hpp"
+#include "gtk/seeded_accounts.hpp"
 #include "gtk/x_client.hpp"
 #include "gtk/xvfb.hpp"
 #include "sni/fake_watcher.hpp"
 #include "sni/private_bus.hpp"
 #include "support/result.hpp"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdio>
-#include <iostream>
-#include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
-namespace gtk_test {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using namespace gtk_test;
 
 const std::string ready = std::string(ready_marker) + " === '1'";
 constexpr const char* two_cards = "document.querySelectorAll('article [role=meter]').length === 4";
@@ -72,6 +74,13 @@ constexpr auto memory_settling = 45s;
 constexpr auto idle_settling = 90s;
 constexpr auto quiet_spell = 60s;
 
+// Two accounts as sign-ins and a refresh each would have left them, Codex's with a reset credit.
+Result<void> seed_two_accounts(const std::filesystem::path& app_data) {
+    auto codex = codex_account("codex-seeded", "grace@example.com");
+    codex.reading.reset_credits = std::vector<model::ResetCredit>{{"credit-1", "Rate limit reset", std::nullopt, std::nullopt}};
+    return seed_accounts(app_data, {claude_account("claude-seeded", "ada@example.com"), codex});
+}
+
 // One run up to idle: the window painted, both pages loaded and `shown` true in the main page.
 Result<Figures> measure(const Run& run) {
     testing_support::TempDir home;
@@ -84,7 +93,7 @@ Result<Figures> measure(const Run& run) {
     if (!x.connected()) return fail("no X connection");
     InspectorPort port;
     if (port.number() == 0) return fail("no loopback port for the inspector");
-    seed_two_accounts(home / "data");
+    if (auto seeded = seed_two_accounts(home / "data" / "com.pelso.quota"); !seeded) return fail(seeded.error());
 
     const auto start = Clock::now();
     AppProcess app(run.executable, app_environment(home, xvfb.display(), bus.address(), port.number()),
@@ -134,16 +143,16 @@ Result<Figures> measure(const Run& run) {
     return figures;
 }
 
-TEST(PageMemory, DashboardAgainstTheLoadingStatePage) {
-    // In turns, so a slow spell of the machine does not fall on one side only.
+// Three rounds in turns, so a slow spell of the machine does not fall on one side only.
+bool memory() {
     constexpr int rounds = 3;
     Figures loading_total;
     Figures dashboard_total;
     for (int round = 1; round <= rounds; ++round) {
         const auto loading = measure({PELSO_QUOTA_LOADING_PAGE_EXE, main_title, ready});
-        ASSERT_TRUE(loading) << loading.error();
+        if (!loading) return std::fprintf(stderr, "loading-state page: %s\n", loading.error().c_str()), false;
         const auto dashboard = measure({PELSO_QUOTA_EXE, main_title, two_cards});
-        ASSERT_TRUE(dashboard) << dashboard.error();
+        if (!dashboard) return std::fprintf(stderr, "dashboard: %s\n", dashboard.error().c_str()), false;
         for (const auto& [name, run] : {std::pair{"loading-state page", *loading}, std::pair{"dashboard", *dashboard}}) {
             std::printf("[ memory ] round %d, %s: PSS %.1f MB, USS %.1f MB, RSS %.1f MB; first paint %ld ms, "
                         "shown %ld ms\n[ memory ]   PSS by process: %s\n",
@@ -157,6 +166,7 @@ TEST(PageMemory, DashboardAgainstTheLoadingStatePage) {
             total->painted_ms += run.painted_ms;
             total->shown_ms += run.shown_ms;
         }
+        std::fflush(stdout);
     }
     const auto report = [&](const char* what, long Figures::*field) {
         std::printf("[ memory ] mean %s: loading-state page %.1f MB, dashboard %.1f MB, ratio %.3f\n", what,
@@ -169,36 +179,39 @@ TEST(PageMemory, DashboardAgainstTheLoadingStatePage) {
     std::printf("[ start-up ] mean first paint: loading-state page %ld ms, dashboard %ld ms; shown %ld ms, %ld ms\n",
                 loading_total.painted_ms / rounds, dashboard_total.painted_ms / rounds,
                 loading_total.shown_ms / rounds, dashboard_total.shown_ms / rounds);
-    std::cout.flush();
+    std::fflush(stdout);
+    return true;
 }
 
-// Idle: with the dashboard shown and nothing changing, how often the app's
-// processes together wake, against bare WebKitGTK showing a static page in a
-// window of the same size. Voluntary context switches over the quiet spell,
-// printed, not judged: timers of the engine and the machine's load move them.
-TEST(PageIdle, DashboardAgainstBareWebKitGTK) {
-    constexpr int rounds = 1;
-    long bare_total = 0;
-    long dashboard_total = 0;
-    for (int round = 1; round <= rounds; ++round) {
-        const auto bare = measure({PELSO_BARE_WEBKIT_EXE, "Bare WebKitGTK", std::nullopt, true});
-        ASSERT_TRUE(bare) << bare.error();
-        const auto dashboard = measure({PELSO_QUOTA_EXE, main_title, two_cards, true});
-        ASSERT_TRUE(dashboard) << dashboard.error();
-        std::printf("[ idle ] round %d, wake-ups in %lld s: bare WebKitGTK %ld, dashboard %ld\n"
-                    "[ idle ]   bare WebKitGTK: %s\n[ idle ]   dashboard: %s\n",
-                    round, static_cast<long long>(quiet_spell.count()), bare->wakeups, dashboard->wakeups,
-                    bare->wakers.c_str(), dashboard->wakers.c_str());
-        bare_total += bare->wakeups;
-        dashboard_total += dashboard->wakeups;
-    }
-    const double tens = static_cast<double>(quiet_spell.count()) / 10.0 * rounds;
-    std::printf("[ idle ] mean wake-ups in %lld s: bare WebKitGTK %.1f, dashboard %.1f (per 10 s: %.1f, %.1f)\n",
-                static_cast<long long>(quiet_spell.count()), static_cast<double>(bare_total) / rounds,
-                static_cast<double>(dashboard_total) / rounds, static_cast<double>(bare_total) / tens,
-                static_cast<double>(dashboard_total) / tens);
-    std::cout.flush();
+// Voluntary context switches of all the processes over the quiet spell, with
+// the dashboard shown and nothing changing.
+bool idle() {
+    const auto bare = measure({PELSO_BARE_WEBKIT_EXE, "Bare WebKitGTK", std::nullopt, true});
+    if (!bare) return std::fprintf(stderr, "bare WebKitGTK: %s\n", bare.error().c_str()), false;
+    const auto dashboard = measure({PELSO_QUOTA_EXE, main_title, two_cards, true});
+    if (!dashboard) return std::fprintf(stderr, "dashboard: %s\n", dashboard.error().c_str()), false;
+    const double tens = static_cast<double>(quiet_spell.count()) / 10.0;
+    std::printf("[ idle ] wake-ups in %lld s: bare WebKitGTK %ld, dashboard %ld (per 10 s: %.1f, %.1f)\n"
+                "[ idle ]   bare WebKitGTK: %s\n[ idle ]   dashboard: %s\n",
+                static_cast<long long>(quiet_spell.count()), bare->wakeups, dashboard->wakeups,
+                static_cast<double>(bare->wakeups) / tens, static_cast<double>(dashboard->wakeups) / tens,
+                bare->wakers.c_str(), dashboard->wakers.c_str());
+    std::fflush(stdout);
+    return true;
 }
 
 }  // namespace
-}  // namespace gtk_test
+
+int main(int argc, char** argv) {
+    std::set<std::string> asked(argv + 1, argv + argc);
+    if (asked.empty()) asked = {"memory", "idle"};
+    for (const auto& name : asked)
+        if (name != "memory" && name != "idle") {
+            std::fprintf(stderr, "usage: %s [memory] [idle]\n", argv[0]);
+            return 2;
+        }
+    bool measured = true;
+    if (asked.contains("memory")) measured = memory() && measured;
+    if (asked.contains("idle")) measured = idle() && measured;
+    return measured ? 0 : 1;
+}
