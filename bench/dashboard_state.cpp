@@ -1,5 +1,6 @@
 // The dashboard state with about a year of stored readings: 10 connections with
 // 100,000 snapshots each (one every 5 minutes), 3 windows per snapshot.
+#include "db/dashboard_queries.hpp"
 #include "db/database.hpp"
 #include "model/json_forms.hpp"
 #include "support/time.hpp"
@@ -22,11 +23,6 @@ namespace {
 
 constexpr int connection_count = 10;
 constexpr int snapshots_per_connection = 100'000;
-constexpr std::string_view latest_snapshot_query =
-    "SELECT id FROM quota_snapshots WHERE connection_id = ?1 ORDER BY id DESC LIMIT 1";
-constexpr std::string_view windows_query =
-    "SELECT window_key, label, used_percent, resets_at, unlimited, amount, paid FROM quota_windows "
-    "WHERE snapshot_id = ?1 ORDER BY rowid";
 
 template <class T>
 T must(Result<T> result, const char* what) {
@@ -58,13 +54,12 @@ public:
         latest_index_ = present;
         auto connection = must(database.connection(), "connection");
         const auto started = std::chrono::steady_clock::now();
-        must(connection.execute(present ? "CREATE INDEX IF NOT EXISTS quota_snapshots_latest ON "
-                                          "quota_snapshots(connection_id, id)"
+        must(connection.execute(present ? db::dashboard_queries::latest_snapshot_index
                                         : "DROP INDEX IF EXISTS quota_snapshots_latest"),
              "index");
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::fprintf(stderr, "%s quota_snapshots_latest: %.2f s\n", present ? "created" : "dropped", seconds);
-        for (const auto query : {latest_snapshot_query, windows_query}) {
+        for (const auto query : {db::dashboard_queries::latest_snapshot, db::dashboard_queries::windows}) {
             std::fprintf(stderr, "EXPLAIN QUERY PLAN %s\n", std::string(query).c_str());
             auto plan = must(connection.prepare("EXPLAIN QUERY PLAN " + std::string(query)), "plan");
             while (must(plan.step(), "plan step")) std::fprintf(stderr, "  %s\n", plan.text(3).c_str());
