@@ -2,7 +2,7 @@
 // 100,000 snapshots each (one every 5 minutes), 3 windows per snapshot.
 #include "db/dashboard_queries.hpp"
 #include "db/database.hpp"
-#include "model/json_forms.hpp"
+#include "db/snapshot_rows.hpp"
 #include "support/time.hpp"
 #include "support/uuid.hpp"
 
@@ -114,37 +114,20 @@ private:
         }
         must(database.upsert_connections(connections), "upsert");
 
-        const auto amount = model::write(model::QuotaAmount{12.5, 500, "credits"});
+        const model::QuotaAmount amount{12.5, 500, "credits"};
         const auto start = std::chrono::sys_days{std::chrono::year{2025} / 1 / 1};
         auto connection = must(database.connection(), "connection");
-        auto snapshot = must(connection.prepare("INSERT INTO quota_snapshots(connection_id, captured_at, source) "
-                                                "VALUES (?1, ?2, ?3)"),
-                             "prepare snapshot");
-        auto window =
-            must(connection.prepare("INSERT INTO quota_windows(snapshot_id, window_key, label, used_percent, "
-                                    "resets_at, unlimited, amount, paid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
-                 "prepare window");
+        auto rows = must(db::SnapshotRows::prepare(connection), "prepare");
         for (const auto& c : connections) {
             auto transaction = must(db::Transaction::begin(connection), "begin");
             for (int n = 0; n < snapshots_per_connection; ++n) {
                 const auto at = support::format_rfc3339(std::chrono::sys_seconds(start + std::chrono::minutes(5 * n)));
-                snapshot.reset();
-                snapshot.bind_all(c.id, at, "Claude subscription API");
-                must(snapshot.run(), "snapshot");
-                const auto id = connection.last_insert_rowid();
                 const double used = n % 100;
-                struct Row {
-                    const char* key;
-                    const char* label;
-                    bool with_amount;
-                };
-                for (const Row& row : {Row{"five_hour", "Session", false}, Row{"seven_day", "Weekly", false},
-                                       Row{"credits", "Credits", n % 2 == 0}}) {
-                    window.reset();
-                    window.bind_all(id, row.key, row.label, used, at, false,
-                                    row.with_amount ? std::optional<std::string>(amount) : std::nullopt, false);
-                    must(window.run(), "window");
-                }
+                const std::vector<model::QuotaWindow> windows{
+                    {"five_hour", "Session", used, at, false, std::nullopt, false},
+                    {"seven_day", "Weekly", used, at, false, std::nullopt, false},
+                    {"credits", "Credits", used, at, false, n % 2 == 0 ? std::optional(amount) : std::nullopt, false}};
+                must(rows.add(c.id, at, "Claude subscription API", windows), "snapshot");
             }
             must(transaction.commit(), "commit");
         }
