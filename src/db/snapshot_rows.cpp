@@ -7,15 +7,6 @@
 
 namespace db {
 
-namespace {
-
-std::optional<std::string> amount_text(const model::QuotaWindow& window) {
-    if (!window.amount) return std::nullopt;
-    return model::write(*window.amount);
-}
-
-}  // namespace
-
 Result<SnapshotRows> SnapshotRows::prepare(Connection& connection) {
     auto snapshot =
         connection.prepare("INSERT INTO quota_snapshots(connection_id, captured_at, source) VALUES (?1, ?2, ?3)");
@@ -35,8 +26,9 @@ Result<std::int64_t> SnapshotRows::add(std::string_view connection_id, std::stri
     const auto snapshot_id = connection_->last_insert_rowid();
     for (const auto& window : windows) {
         window_.reset();
+        const auto amount = window.amount ? std::optional(model::write(*window.amount)) : std::nullopt;
         window_.bind_all(snapshot_id, window.key, window.label, window.used_percent, window.resets_at,
-                         window.unlimited, amount_text(window), window.paid);
+                         window.unlimited, amount, window.paid);
         if (auto stored = window_.run(); !stored) return fail(stored.error());
     }
     return snapshot_id;
