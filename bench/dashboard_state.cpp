@@ -1,7 +1,8 @@
 // The dashboard state with about a year of stored readings: 10 connections with
 // 100,000 snapshots each (one every 5 minutes), 3 windows per snapshot.
+#include "db/dashboard_queries.hpp"
 #include "db/database.hpp"
-#include "model/json_forms.hpp"
+#include "db/snapshot_rows.hpp"
 #include "support/time.hpp"
 #include "support/uuid.hpp"
 
@@ -22,11 +23,6 @@ namespace {
 
 constexpr int connection_count = 10;
 constexpr int snapshots_per_connection = 100'000;
-constexpr std::string_view latest_snapshot_query =
-    "SELECT id FROM quota_snapshots WHERE connection_id = ?1 ORDER BY id DESC LIMIT 1";
-constexpr std::string_view windows_query =
-    "SELECT window_key, label, used_percent, resets_at, unlimited, amount, paid FROM quota_windows "
-    "WHERE snapshot_id = ?1 ORDER BY rowid";
 
 template <class T>
 T must(Result<T> result, const char* what) {
@@ -58,13 +54,12 @@ public:
         latest_index_ = present;
         auto connection = must(database.connection(), "connection");
         const auto started = std::chrono::steady_clock::now();
-        must(connection.execute(present ? "CREATE INDEX IF NOT EXISTS quota_snapshots_latest ON "
-                                          "quota_snapshots(connection_id, id)"
+        must(connection.execute(present ? db::dashboard_queries::latest_snapshot_index
                                         : "DROP INDEX IF EXISTS quota_snapshots_latest"),
              "index");
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::fprintf(stderr, "%s quota_snapshots_latest: %.2f s\n", present ? "created" : "dropped", seconds);
-        for (const auto query : {latest_snapshot_query, windows_query}) {
+        for (const auto query : {db::dashboard_queries::latest_snapshot, db::dashboard_queries::windows}) {
             std::fprintf(stderr, "EXPLAIN QUERY PLAN %s\n", std::string(query).c_str());
             auto plan = must(connection.prepare("EXPLAIN QUERY PLAN " + std::string(query)), "plan");
             while (must(plan.step(), "plan step")) std::fprintf(stderr, "  %s\n", plan.text(3).c_str());
@@ -119,37 +114,20 @@ private:
         }
         must(database.upsert_connections(connections), "upsert");
 
-        const auto amount = model::write(model::QuotaAmount{12.5, 500, "credits"});
+        const model::QuotaAmount amount{12.5, 500, "credits"};
         const auto start = std::chrono::sys_days{std::chrono::year{2025} / 1 / 1};
         auto connection = must(database.connection(), "connection");
-        auto snapshot = must(connection.prepare("INSERT INTO quota_snapshots(connection_id, captured_at, source) "
-                                                "VALUES (?1, ?2, ?3)"),
-                             "prepare snapshot");
-        auto window =
-            must(connection.prepare("INSERT INTO quota_windows(snapshot_id, window_key, label, used_percent, "
-                                    "resets_at, unlimited, amount, paid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
-                 "prepare window");
+        auto rows = must(db::SnapshotRows::prepare(connection), "prepare");
         for (const auto& c : connections) {
             auto transaction = must(db::Transaction::begin(connection), "begin");
             for (int n = 0; n < snapshots_per_connection; ++n) {
                 const auto at = support::format_rfc3339(std::chrono::sys_seconds(start + std::chrono::minutes(5 * n)));
-                snapshot.reset();
-                snapshot.bind_all(c.id, at, "Claude subscription API");
-                must(snapshot.run(), "snapshot");
-                const auto id = connection.last_insert_rowid();
                 const double used = n % 100;
-                struct Row {
-                    const char* key;
-                    const char* label;
-                    bool with_amount;
-                };
-                for (const Row& row : {Row{"five_hour", "Session", false}, Row{"seven_day", "Weekly", false},
-                                       Row{"credits", "Credits", n % 2 == 0}}) {
-                    window.reset();
-                    window.bind_all(id, row.key, row.label, used, at, false,
-                                    row.with_amount ? std::optional<std::string>(amount) : std::nullopt, false);
-                    must(window.run(), "window");
-                }
+                const std::vector<model::QuotaWindow> windows{
+                    {"five_hour", "Session", used, at, false, std::nullopt, false},
+                    {"seven_day", "Weekly", used, at, false, std::nullopt, false},
+                    {"credits", "Credits", used, at, false, n % 2 == 0 ? std::optional(amount) : std::nullopt, false}};
+                must(rows.add(c.id, at, "Claude subscription API", windows), "snapshot");
             }
             must(transaction.commit(), "commit");
         }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 
 namespace app {
 
@@ -27,6 +28,15 @@ namespace {
 Result<json::Ordered> state_json(const Result<model::DashboardState>& state) {
     if (!state) return fail(state.error());
     return model::to_json(*state);
+}
+
+// The body of a command that runs `operation` on its decoded arguments and
+// answers with the state it gives.
+template <class Operation, class... T>
+Result<json::Ordered> state_after(const CommandContext& c, Operation operation, Result<T>... args) {
+    auto decoded = decode(std::move(args)...);
+    if (!decoded) return fail(decoded.error());
+    return state_json(std::apply([&](const auto&... values) { return operation(c.app, c.core, values...); }, *decoded));
 }
 
 Result<json::Ordered> get_dashboard_state(const CommandContext& c) {
@@ -38,43 +48,27 @@ Result<json::Ordered> refresh_all(const CommandContext& c) {
 }
 
 Result<json::Ordered> refresh_connection_command(const CommandContext& c) {
-    auto id = c.args.text("connectionId");
-    if (!id) return fail(id.error());
-    return state_json(refresh_connection(c.app, c.core, *id));
+    return state_after(c, refresh_connection, c.args.text("connectionId"));
 }
 
 Result<json::Ordered> remove_connection_command(const CommandContext& c) {
-    auto id = c.args.text("connectionId");
-    if (!id) return fail(id.error());
-    return state_json(remove_connection(c.app, c.core, *id));
+    return state_after(c, remove_connection, c.args.text("connectionId"));
 }
 
 Result<json::Ordered> rename_connection_command(const CommandContext& c) {
-    auto args = decode(c.args.text("connectionId"), c.args.optional_text("label"));
-    if (!args) return fail(args.error());
-    const auto& [id, label] = *args;
-    return state_json(rename_connection(c.app, c.core, id, label));
+    return state_after(c, rename_connection, c.args.text("connectionId"), c.args.optional_text("label"));
 }
 
 Result<json::Ordered> set_connection_enabled_command(const CommandContext& c) {
-    auto args = decode(c.args.text("connectionId"), c.args.flag("enabled"));
-    if (!args) return fail(args.error());
-    const auto& [id, enabled] = *args;
-    return state_json(set_connection_enabled(c.app, c.core, id, enabled));
+    return state_after(c, set_connection_enabled, c.args.text("connectionId"), c.args.flag("enabled"));
 }
 
 Result<json::Ordered> set_hidden_windows_command(const CommandContext& c) {
-    auto args = decode(c.args.text("connectionId"), c.args.texts("windowKeys"));
-    if (!args) return fail(args.error());
-    const auto& [id, keys] = *args;
-    return state_json(set_hidden_windows(c.app, c.core, id, keys));
+    return state_after(c, set_hidden_windows, c.args.text("connectionId"), c.args.texts("windowKeys"));
 }
 
 Result<json::Ordered> use_reset_credit_command(const CommandContext& c) {
-    auto args = decode(c.args.text("connectionId"), c.args.text("creditId"));
-    if (!args) return fail(args.error());
-    const auto& [id, credit] = *args;
-    return state_json(use_reset_credit(c.app, c.core, id, credit));
+    return state_after(c, use_reset_credit, c.args.text("connectionId"), c.args.text("creditId"));
 }
 
 Result<json::Ordered> start_login_command(const CommandContext& c) {
@@ -86,10 +80,7 @@ Result<json::Ordered> start_login_command(const CommandContext& c) {
 }
 
 Result<json::Ordered> finish_login_command(const CommandContext& c) {
-    auto args = decode(c.args.text("sessionId"), c.args.optional_text("code"));
-    if (!args) return fail(args.error());
-    const auto& [session, code] = *args;
-    return state_json(finish_login(c.app, c.core, session, code));
+    return state_after(c, finish_login, c.args.text("sessionId"), c.args.optional_text("code"));
 }
 
 Result<json::Ordered> cancel_login_command(const CommandContext& c) {

@@ -1,3 +1,4 @@
+#include "db/dashboard_queries.hpp"
 #include "db/database.hpp"
 #include "model/readers.hpp"
 
@@ -14,13 +15,6 @@ constexpr std::string_view connections_query =
     "auto_ping_observed_reset_at, last_auto_ping_attempt_at, reset_credits, hidden_windows "
     "FROM provider_connections "
     "ORDER BY CASE provider WHEN 'claude' THEN 0 WHEN 'codex' THEN 1 WHEN 'gemini-cli' THEN 2 ELSE 3 END, label";
-
-constexpr std::string_view latest_snapshot_query =
-    "SELECT id FROM quota_snapshots WHERE connection_id = ?1 ORDER BY id DESC LIMIT 1";
-
-constexpr std::string_view windows_query =
-    "SELECT window_key, label, used_percent, resets_at, unlimited, amount, paid FROM quota_windows "
-    "WHERE snapshot_id = ?1 ORDER BY rowid";
 
 // Stored JSON that does not read gives the empty value, never a failure.
 template <class Reader>
@@ -126,9 +120,9 @@ Result<model::DashboardState> Database::dashboard_state() const {
     });
     if (!listed) return fail(listed.error());
 
-    auto latest = connection->prepare(latest_snapshot_query);
+    auto latest = connection->prepare(dashboard_queries::latest_snapshot);
     if (!latest) return fail(latest.error());
-    auto windows = connection->prepare(windows_query);
+    auto windows = connection->prepare(dashboard_queries::windows);
     if (!windows) return fail(windows.error());
     for (auto& c : state.connections) {
         if (auto read = read_latest_windows(*latest, *windows, c); !read) return fail(read.error());

@@ -1,16 +1,12 @@
 #include "db/database.hpp"
 #include "db/row_update.hpp"
+#include "db/snapshot_rows.hpp"
 #include "model/json_forms.hpp"
 #include "support/time.hpp"
 
 namespace db {
 
 namespace {
-
-std::optional<std::string> amount_text(const model::QuotaWindow& window) {
-    if (!window.amount) return std::nullopt;
-    return model::write(*window.amount);
-}
 
 // Absent credits leave the stored list alone; an empty list replaces it.
 std::optional<std::string> reset_credits_text(const model::QuotaReading& reading) {
@@ -27,22 +23,10 @@ Result<void> Database::save_reading(std::string_view connection_id, const model:
     if (!transaction) return fail(transaction.error());
     const auto now = support::rfc3339_now();
 
-    auto snapshot =
-        connection->run("INSERT INTO quota_snapshots(connection_id, captured_at, source) VALUES (?1, ?2, ?3)",
-                        connection_id, now, reading.source);
-    if (!snapshot) return fail(snapshot.error());
-    const auto snapshot_id = connection->last_insert_rowid();
-
-    auto insert_window = connection->prepare(
-        "INSERT INTO quota_windows(snapshot_id, window_key, label, used_percent, resets_at, unlimited, amount, paid) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-    if (!insert_window) return fail(insert_window.error());
-    for (const auto& window : reading.windows) {
-        insert_window->reset();
-        insert_window->bind_all(snapshot_id, window.key, window.label, window.used_percent, window.resets_at,
-                                window.unlimited, amount_text(window), window.paid);
-        if (auto stored = insert_window->run(); !stored) return fail(stored.error());
-    }
+    auto rows = SnapshotRows::prepare(*connection);
+    if (!rows) return fail(rows.error());
+    if (auto added = rows->add(connection_id, now, reading.source, reading.windows); !added)
+        return fail(added.error());
 
     const auto identity = reading.identity.value_or(model::RemoteIdentity{});
     auto updated = connection->run(

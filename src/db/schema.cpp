@@ -1,3 +1,4 @@
+#include "db/dashboard_queries.hpp"
 #include "db/database.hpp"
 
 #include <sqlite3.h>
@@ -13,8 +14,7 @@ constexpr int open_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_O
 constexpr int busy_timeout_ms = 5000;
 
 // Columns that came after the first release are not in the CREATE statements;
-// the migrations below add them. quota_snapshots_latest serves the look-up of a
-// connection's newest snapshot, which would otherwise visit all of its snapshots.
+// the migrations below add them.
 constexpr std::string_view schema_batch = R"sql(
 PRAGMA journal_mode=WAL;
 PRAGMA foreign_keys=ON;
@@ -60,7 +60,6 @@ CREATE TABLE IF NOT EXISTS notification_events (
     kind TEXT NOT NULL,
     created_at TEXT NOT NULL
 );
-CREATE INDEX IF NOT EXISTS quota_snapshots_latest ON quota_snapshots(connection_id, id);
 )sql";
 
 struct AddedColumn {
@@ -138,6 +137,8 @@ Result<Database> Database::open(const std::filesystem::path& path) {
     auto connection = database.connection();
     if (!connection) return fail(connection.error());
     if (auto created = connection->execute(schema_batch); !created) return fail(created.error());
+    if (auto indexed = connection->execute(dashboard_queries::latest_snapshot_index); !indexed)
+        return fail(indexed.error());
     if (auto added =
             add_column_if_missing(*connection, "provider_connections", "kind", "TEXT NOT NULL DEFAULT 'oauth'");
         !added)
