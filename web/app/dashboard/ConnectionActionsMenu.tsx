@@ -79,7 +79,7 @@ export function ConnectionActionsMenu({
   const trigger = useRef<HTMLButtonElement>(null);
   // The button a running entry disabled takes the focus back once it can.
   useEffect(() => {
-    if (!busy && focusLost() && claimFocusReturn(connection.id)) trigger.current?.focus();
+    if (!busy && claimFocusReturn(connection.id) && focusLost()) trigger.current?.focus();
   }, [busy, connection.id]);
   return (
     <TooltipLabel label={t("Connection.MoreActions")}>

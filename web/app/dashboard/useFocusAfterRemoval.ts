@@ -13,7 +13,7 @@ export function useFocusAfterRemoval(ids: string[], list: RefObject<HTMLElement 
     const before = shown.current;
     shown.current = ids;
     const gone = before.findIndex((id) => !ids.includes(id));
-    if (gone < 0 || !focusLost() || !claimFocusReturn(before[gone])) return;
+    if (gone < 0 || !claimFocusReturn(before[gone]) || !focusLost()) return;
     const next = ids[Math.min(gone, ids.length - 1)];
     const button = next ? list.current?.querySelector<HTMLElement>(`[data-actions-for="${CSS.escape(next)}"]`) : null;
     if (button) button.focus();
