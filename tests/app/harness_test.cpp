@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 using testing_support::FakeResponse;
@@ -122,6 +124,20 @@ TEST(Harness, RefusesABadConfig) {
         EXPECT_TRUE(fatal) << config.dump();
         EXPECT_EQ(harness.wait_exit(), 2);
     }
+}
+
+TEST(Harness, AFailedSetupIsShownOnTheDesktopAndEndsWithStatusOne) {
+    TempDir dir;
+    const auto database = dir / "data" / app::database_file_name;
+    std::filesystem::create_directories(database.parent_path());
+    std::ofstream(database, std::ios::binary) << std::string(4096, '\x5a');
+    HarnessProcess harness(PELSO_HARNESS, dir / "data", json::Value{{"loops", false}});
+    auto shown = harness.wait_for([](const json::Value& line) { return line.value("platform", "") == "failure"; });
+    ASSERT_TRUE(shown) << "the harness ended without showing the failure";
+    EXPECT_EQ((*shown)["heading"], "Pelso AI Quota Tracker could not start");
+    EXPECT_EQ((*shown)["details"], "file is not a database\n\nFile: " + database.string());
+    EXPECT_EQ(harness.wait_exit(), 1);
+    for (const auto& line : harness.lines()) EXPECT_FALSE(is_ready(line)) << line.dump();
 }
 
 TEST(Harness, RefusesACommandNestedTooDeeplyAndKeepsAnswering) {
