@@ -9,18 +9,13 @@
 // The figures depend on the machine and on what else runs on it (the
 // proportional size shares library pages with every other WebKit process
 // running then), so they are printed, never judged.
-#include "common/temp_dir.hpp"
-#include "gtk/app_environment.hpp"
 #include "gtk/app_pages.hpp"
 #include "gtk/app_process.hpp"
 #include "gtk/page_inspector.hpp"
 #include "gtk/process_memory.hpp"
 #include "gtk/process_tree.hpp"
 #include "gtk/seeded_accounts.hpp"
-#include "gtk/x_client.hpp"
-#include "gtk/xvfb.hpp"
-#include "sni/fake_watcher.hpp"
-#include "sni/private_bus.hpp"
+#include "gtk/test_desktop.hpp"
 #include "support/result.hpp"
 
 #include <chrono>
@@ -83,31 +78,22 @@ Result<void> seed_two_accounts(const std::filesystem::path& app_data) {
 
 // One run up to idle: the window painted, both pages loaded and `shown` true in the main page.
 Result<Figures> measure(const Run& run) {
-    testing_support::TempDir home;
-    Xvfb xvfb;
-    if (xvfb.display().empty()) return fail(xvfb.failure());
-    sni_test::PrivateBus bus;
-    if (bus.address().empty()) return fail(bus.failure());
-    sni_test::FakeWatcher watcher(bus);
-    XClient x(xvfb.display());
-    if (!x.connected()) return fail("no X connection");
-    InspectorPort port;
-    if (port.number() == 0) return fail("no loopback port for the inspector");
-    if (auto seeded = seed_two_accounts(home / "data" / "com.pelso.quota"); !seeded) return fail(seeded.error());
+    TestDesktop desktop;
+    if (!desktop.failure().empty()) return fail(desktop.failure());
+    if (auto seeded = seed_two_accounts(desktop.home() / "data" / "com.pelso.quota"); !seeded) return fail(seeded.error());
 
     const auto start = Clock::now();
-    AppProcess app(run.executable, app_environment(home, xvfb.display(), bus.address(), port.number()),
-                   home / "app.stderr");
+    AppProcess app(run.executable, desktop.environment(), desktop.home() / "app.stderr");
     if (!app.started()) return fail(app.failure());
     std::optional<unsigned long> main;
     if (!wait_until([&] {
-            main = x.find(run.title);
-            return main && x.viewable(*main) && x.painted(*main);
+            main = desktop.x().find(run.title);
+            return main && desktop.x().viewable(*main) && desktop.x().painted(*main);
         }))
         return fail("the main window did not paint: " + app.stderr_text());
     Figures figures{.painted_ms = milliseconds_since(start)};
 
-    const PageInspector inspector(port.number());
+    const PageInspector inspector(desktop.inspector_port());
     const auto shows = [&](const char* page, const std::string& expression) {
         return wait_until([&] {
             const auto value = inspector.evaluate(page, "String(" + expression + ")");

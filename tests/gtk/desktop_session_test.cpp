@@ -5,7 +5,7 @@
 #include "common/temp_dir.hpp"
 #include "db/database.hpp"
 #include "gtk/accessible_texts.hpp"
-#include "gtk/app_environment.hpp"
+#include "gtk/test_desktop.hpp"
 #include "gtk/app_pages.hpp"
 #include "gtk/app_process.hpp"
 #include "gtk/page_inspector.hpp"
@@ -58,23 +58,21 @@ protected:
     virtual bool fake_watcher() const { return true; }
 
     void SetUp() override {
-        ASSERT_FALSE(xvfb_.display().empty()) << xvfb_.failure();
-        ASSERT_FALSE(bus_.address().empty()) << bus_.failure();
-        peer_ = bus_.connect();
+        desktop_.emplace(fake_watcher() ? TestDesktop::TrayHost::StandIn : TestDesktop::TrayHost::None);
+        ASSERT_EQ(desktop_->failure(), "");
+        peer_ = desktop_->bus().connect();
         ASSERT_TRUE(peer_);
-        if (fake_watcher()) {
-            watcher_ = std::make_unique<sni_test::FakeWatcher>(bus_);
-            ASSERT_TRUE(wait_until([&] { return watcher_->owned(); }));
-        }
-        x_ = std::make_unique<XClient>(xvfb_.display());
-        ASSERT_TRUE(x_->connected());
-        inspector_port_ = reserved_port_.number();
-        ASSERT_NE(inspector_port_, 0) << "no loopback port for the inspector";
-        environment_ = app_environment(home_, xvfb_.display(), bus_.address(), inspector_port_);
+        if (fake_watcher()) watcher_ = &desktop_->watcher();
+        x_ = &desktop_->x();
+        inspector_port_ = desktop_->inspector_port();
     }
 
+    const testing_support::TempDir& home() const { return desktop_->home(); }
+    std::map<std::string, std::string>& environment() { return desktop_->environment(); }
+    const std::string& display() const { return desktop_->display(); }
+
     std::unique_ptr<AppProcess> launch(const std::string& name) {
-        return std::make_unique<AppProcess>(PELSO_QUOTA_EXE, environment_, home_ / (name + ".stderr"));
+        return std::make_unique<AppProcess>(PELSO_QUOTA_EXE, environment(), home() / (name + ".stderr"));
     }
 
     // Found afresh on every look: GDK's hidden group leader may carry the
@@ -191,7 +189,7 @@ protected:
         // From the screen, so the capture is what shows, whatever the window's own depth.
         const auto at = x_->geometry(window);
         if (!at || !x_->viewable(window)) return std::nullopt;
-        const auto capture = capture_screen(xvfb_.display(), at->x, at->y, at->width, at->height);
+        const auto capture = capture_screen(display(), at->x, at->y, at->width, at->height);
         if (!capture || capture->rgba.empty()) return std::nullopt;
         std::size_t black = 0;
         for (std::size_t pixel = 0; pixel < capture->rgba.size(); pixel += 4)
@@ -226,15 +224,11 @@ protected:
                wait_until([&] { return x_->viewable(running.popover); }) && page_ready(popover_page);
     }
 
-    testing_support::TempDir home_;
-    Xvfb xvfb_;
-    sni_test::PrivateBus bus_;
-    std::unique_ptr<sni_test::FakeWatcher> watcher_;
+    std::optional<TestDesktop> desktop_;
     sni_test::Connection peer_;
-    std::unique_ptr<XClient> x_;
-    InspectorPort reserved_port_;
+    sni_test::FakeWatcher* watcher_ = nullptr;  // none where a real panel is the host
+    XClient* x_ = nullptr;
     int inspector_port_ = 0;
-    std::map<std::string, std::string> environment_;
 };
 
 TEST_F(DesktopSession, LivesInTheTrayAndEndsThroughItsMenu) {
@@ -250,7 +244,7 @@ TEST_F(DesktopSession, LivesInTheTrayAndEndsThroughItsMenu) {
     const long painted_ms = milliseconds_since(start);
     ASSERT_TRUE(page_ready(main_page)) << app->stderr_text();
     const long ready_ms = milliseconds_since(start);
-    EXPECT_TRUE(std::filesystem::exists(home_ / "data" / "com.pelso.quota" / "pelso-quota.sqlite3"));
+    EXPECT_TRUE(std::filesystem::exists(home() / "data" / "com.pelso.quota" / "pelso-quota.sqlite3"));
     std::cout << "[ start-up ] window mapped " << mapped_ms << " ms, first paint " << painted_ms
               << " ms, page ready " << ready_ms << " ms after the process started\n";
 
@@ -532,11 +526,11 @@ TEST_F(DesktopSession, RelaunchesInPlaceWhenThePageAsks) {
 }
 
 TEST_F(DesktopSession, NotificationsGoToTheDesktopsService) {
-    notify_test::Dunst dunst(xvfb_.display(), bus_.address());
+    notify_test::Dunst dunst(display(), desktop_->bus().address());
     ASSERT_EQ(dunst.failure(), "");
     // A stored account for the test notification, written before the app starts.
     {
-        auto database = db::Database::open(home_ / "data" / "com.pelso.quota" / "pelso-quota.sqlite3");
+        auto database = db::Database::open(home() / "data" / "com.pelso.quota" / "pelso-quota.sqlite3");
         ASSERT_TRUE(database) << database.error();
         ASSERT_TRUE(database->upsert_connections({{"c1", model::Provider::Codex, "Codex · Ann", "ann", std::nullopt}}));
     }
@@ -602,7 +596,7 @@ protected:
 TEST_P(PanelSession, AClickOnTheItemOpensThePopoverOffThePanelAndASecondClickHidesIt) {
     const auto& c = GetParam();
     // Debian's default look, with the tray at the panel's right end.
-    const PanelDesktop desktop(environment_, home_ / "desktop",
+    const PanelDesktop desktop(environment(), home() / "desktop",
                                {.edge = c.edge, .window_manager = c.window_manager, .size = 28, .icon_size = 16,
                                 .square_icons = true, .tray_at_right_end = true});
     ASSERT_EQ(desktop.failure(), "");
@@ -674,8 +668,8 @@ TEST_F(DesktopSession, ASetupFailureIsShownUntilClosedThenEndsTheAppAndLeavesThe
     };
     // The dialog is read as a screen reader reads it, on an accessibility bus
     // of this test's own.
-    environment_.erase("NO_AT_BRIDGE");
-    const auto accessibility_runtime = home_ / "accessibility-runtime";
+    environment().erase("NO_AT_BRIDGE");
+    const auto accessibility_runtime = home() / "accessibility-runtime";
     std::filesystem::create_directories(accessibility_runtime);
     std::filesystem::permissions(accessibility_runtime, std::filesystem::perms::owner_all);
     ASSERT_TRUE(keep_accessibility_bus_in(peer_.get(), accessibility_runtime));
@@ -685,14 +679,14 @@ TEST_F(DesktopSession, ASetupFailureIsShownUntilClosedThenEndsTheAppAndLeavesThe
              {"data-home-is-a-file", "Not a directory", "", "Folder: ", "com.pelso.quota"},
          }) {
         SCOPED_TRACE(c.name);
-        const auto data_home = home_ / c.name;
+        const auto data_home = home() / c.name;
         const auto in_the_way = *c.in_the_way != '\0' ? data_home / c.in_the_way : data_home;
         std::filesystem::create_directories(in_the_way.parent_path());
         std::mt19937 noise(17);
         std::string bytes(4096, '\0');
         for (auto& byte : bytes) byte = static_cast<char>(noise());
         std::ofstream(in_the_way, std::ios::binary) << bytes;
-        environment_["XDG_DATA_HOME"] = data_home.string();
+        environment()["XDG_DATA_HOME"] = data_home.string();
 
         auto app = launch(c.name);
         ASSERT_TRUE(app->started()) << app->failure();
@@ -706,7 +700,7 @@ TEST_F(DesktopSession, ASetupFailureIsShownUntilClosedThenEndsTheAppAndLeavesThe
         ASSERT_TRUE(wait_until([&] { return x_->painted(*dialog); }));
         // For a person to look at.
         const auto at = x_->geometry(*dialog);
-        if (const auto shot = at ? capture_screen(xvfb_.display(), at->x, at->y, at->width, at->height) : std::nullopt)
+        if (const auto shot = at ? capture_screen(display(), at->x, at->y, at->width, at->height) : std::nullopt)
             save_png(*shot,
                      std::filesystem::path(PELSO_SCREENSHOT_DIR) / (std::string("setup-failure-") + c.name + ".png"));
 

@@ -4,10 +4,7 @@
 #include "common/temp_dir.hpp"
 #include "desktop/gtk/autostart_entry.hpp"
 #include "gtk/app_process.hpp"
-#include "gtk/x_client.hpp"
-#include "gtk/xvfb.hpp"
-#include "sni/fake_watcher.hpp"
-#include "sni/private_bus.hpp"
+#include "gtk/test_desktop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -99,24 +96,10 @@ TEST_F(InstalledForm, AStagedInstallNamesTheFinalPlaceOfTheProgram) {
 
 TEST_F(InstalledForm, TheInstalledProgramsWindowsCarryTheEntrysClass) {
     ASSERT_EQ(install(prefix).first, 0);
-    Xvfb xvfb;
-    ASSERT_FALSE(xvfb.display().empty()) << xvfb.failure();
-    sni_test::PrivateBus bus;
-    ASSERT_FALSE(bus.address().empty()) << bus.failure();
-    sni_test::FakeWatcher watcher(bus);
-    ASSERT_TRUE(wait_until([&] { return watcher.owned(); }));
-    XClient x(xvfb.display());
-    ASSERT_TRUE(x.connected());
-
-    const auto home = dir / "home";
-    fs::create_directories(home / "runtime");
-    fs::permissions(home / "runtime", fs::perms::owner_all);
-    std::map<std::string, std::string> environment{
-        {"HOME", home.string()},          {"XDG_RUNTIME_DIR", (home / "runtime").string()},
-        {"LANG", "C.UTF-8"},              {"GDK_BACKEND", "x11"},
-        {"NO_AT_BRIDGE", "1"},            {"DISPLAY", xvfb.display()},
-        {"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
-    AppProcess app((prefix / "bin" / "pelso-quota").string(), environment, dir / "app.stderr");
+    TestDesktop desktop;
+    ASSERT_EQ(desktop.failure(), "");
+    XClient& x = desktop.x();
+    AppProcess app((prefix / "bin" / "pelso-quota").string(), desktop.environment(), dir / "app.stderr");
     ASSERT_TRUE(app.started()) << app.failure();
 
     std::optional<unsigned long> main;

@@ -3,7 +3,6 @@
 #include "app/setup.hpp"
 #include "credentials/files.hpp"
 #include "db/database.hpp"
-#include "gtk/app_environment.hpp"
 #include "oauth/connection_for.hpp"
 #include "sni/main_loop.hpp"
 
@@ -32,36 +31,11 @@ std::string button_named(const std::string& name) {
            " || b.getAttribute('aria-label') === " + js_string(name) + "))";
 }
 
-LoopbackSession::LoopbackSession() {
-    if (xvfb_.display().empty()) {
-        failure_ = "no X server: " + xvfb_.failure();
-        return;
-    }
-    if (bus_.address().empty()) {
-        failure_ = "no session bus: " + bus_.failure();
-        return;
-    }
-    watcher_ = std::make_unique<sni_test::FakeWatcher>(bus_);
-    if (!wait_until([&] { return watcher_->owned(); })) {
-        failure_ = "the stand-in tray host did not get its name";
-        return;
-    }
-    x_ = std::make_unique<XClient>(xvfb_.display());
-    if (!x_->connected()) {
-        failure_ = "no X connection to " + xvfb_.display();
-        return;
-    }
-    port_ = reserved_port_.number();
-    if (port_ == 0) {
-        failure_ = "no loopback port for the inspector";
-        return;
-    }
-    environment_ = app_environment(home_, xvfb_.display(), bus_.address(), port_);
-}
+LoopbackSession::LoopbackSession() = default;
 
 LoopbackSession::~LoopbackSession() = default;
 
-std::filesystem::path LoopbackSession::data_dir() const { return home_ / "data" / "com.pelso.quota"; }
+std::filesystem::path LoopbackSession::data_dir() const { return home() / "data" / "com.pelso.quota"; }
 
 Result<std::string> LoopbackSession::connect(model::Provider provider, const oauth::LoginOutcome& outcome) {
     auto database = db::Database::open(data_dir() / app::database_file_name);
@@ -84,7 +58,7 @@ Result<std::string> LoopbackSession::connect(model::Provider provider, const std
 }
 
 Result<void> LoopbackSession::start(const json::Value& config, const std::filesystem::path& executable) {
-    if (!failure_.empty()) return fail(failure_);
+    if (!failure().empty()) return fail(failure());
     if (!config.is_object()) return fail("the app's config must be an object");
     json::Value written = config;
     json::Value endpoints = json::Value::object();
@@ -92,22 +66,22 @@ Result<void> LoopbackSession::start(const json::Value& config, const std::filesy
     if (config.contains("endpoints"))
         for (const auto& [name, url] : config["endpoints"].items()) endpoints[name] = url;
     written["endpoints"] = endpoints;
-    const auto config_file = home_ / "loopback.json";
+    const auto config_file = home() / "loopback.json";
     {
         std::ofstream out(config_file, std::ios::binary | std::ios::trunc);
         out << written.dump(2);
         if (!out) return fail("cannot write " + config_file.string());
     }
-    auto environment = environment_;
-    environment["PELSO_LOOPBACK_CONFIG"] = config_file.string();
+    auto with_config = environment();
+    with_config["PELSO_LOOPBACK_CONFIG"] = config_file.string();
     started_at_ = std::chrono::steady_clock::now();
-    app_ = std::make_unique<AppProcess>(executable.string(), environment, home_ / "app.stderr");
+    app_ = std::make_unique<AppProcess>(executable.string(), with_config, home() / "app.stderr");
     if (!app_->started()) return fail(app_->failure());
     const bool shown = wait_until(
         [&] {
             if (!app_->running()) return true;
-            const auto found = x_->find(main_title);
-            return found && x_->viewable(*found);
+            const auto found = x().find(main_title);
+            return found && x().viewable(*found);
         },
         patient_wait);
     if (!app_->running()) return fail("the app ended: " + app_log());
@@ -118,7 +92,7 @@ Result<void> LoopbackSession::start(const json::Value& config, const std::filesy
 std::string LoopbackSession::app_log() const { return app_ ? app_->stderr_text() : std::string(); }
 
 bool LoopbackSession::page_shows(const char* url, const std::string& expression, std::chrono::milliseconds limit) {
-    const PageInspector inspector(port_);
+    const PageInspector inspector(inspector_port());
     return wait_until(
         [&] {
             const auto value = inspector.evaluate(url, "String(" + expression + ")");
@@ -128,7 +102,7 @@ bool LoopbackSession::page_shows(const char* url, const std::string& expression,
 }
 
 std::string LoopbackSession::run(const char* url, const std::string& expression) {
-    const auto value = PageInspector(port_).evaluate_once_sent(url, expression);
+    const auto value = PageInspector(inspector_port()).evaluate_once_sent(url, expression);
     return value ? *value : value.error();
 }
 
@@ -158,11 +132,11 @@ bool LoopbackSession::let_it_paint(const char* url) {
 }
 
 std::string LoopbackSession::tray_property(const char* name) {
-    if (!watcher_ || watcher_->registrations().empty()) return {};
-    if (!tray_host_) tray_host_ = bus_.connect();
+    if (!failure().empty() || watcher().registrations().empty()) return {};
+    if (!tray_host_) tray_host_ = bus().connect();
     if (!tray_host_) return {};
     // Items register a bus name, or (some) an object path from their own connection.
-    const auto& registered = watcher_->registrations().back();
+    const auto& registered = watcher().registrations().back();
     const bool by_path = registered.service.starts_with('/');
     const auto value = sni_test::property(tray_host_.get(), by_path ? registered.sender : registered.service,
                                           by_path ? registered.service.c_str() : "/StatusNotifierItem",
@@ -172,7 +146,7 @@ std::string LoopbackSession::tray_property(const char* name) {
 
 bool LoopbackSession::screenshot(const std::string& file_name) {
     const auto path = std::filesystem::path(PELSO_SCREENSHOT_DIR) / file_name;
-    const std::string command = "import -display " + xvfb_.display() + " -window root '" + path.string() + "' 2>/dev/null";
+    const std::string command = "import -display " + display() + " -window root '" + path.string() + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) return false;
     std::cout << "[ screenshot ] " << path.string() << "\n";
     return true;

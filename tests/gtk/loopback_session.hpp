@@ -7,17 +7,12 @@
 // the inspector, the tray item over D-Bus, the screen.
 
 #include "common/fake_server.hpp"
-#include "common/temp_dir.hpp"
 #include "gtk/app_pages.hpp"
 #include "gtk/app_process.hpp"
-#include "gtk/page_inspector.hpp"
-#include "gtk/x_client.hpp"
-#include "gtk/xvfb.hpp"
+#include "gtk/test_desktop.hpp"
 #include "json/json.hpp"
 #include "model/records.hpp"
 #include "oauth/login_outcome.hpp"
-#include "sni/fake_watcher.hpp"
-#include "sni/private_bus.hpp"
 #include "support/result.hpp"
 
 #include <chrono>
@@ -48,12 +43,12 @@ public:
     LoopbackSession& operator=(const LoopbackSession&) = delete;
 
     // Empty when the display, the bus and the tray host are ready; else why not.
-    const std::string& failure() const { return failure_; }
+    const std::string& failure() const { return desktop_.failure(); }
 
     // Answers for every provider, telemetry, reset-status and update host.
     testing_support::FakeServer& providers() { return providers_; }
 
-    const testing_support::TempDir& home() const { return home_; }
+    const testing_support::TempDir& home() const { return desktop_.home(); }
     // The app's own folder: its database and credentials files.
     std::filesystem::path data_dir() const;
 
@@ -77,7 +72,7 @@ public:
     std::string app_log() const;
 
     // The environment the app runs with; a test may add to it before start.
-    std::map<std::string, std::string>& environment() { return environment_; }
+    std::map<std::string, std::string>& environment() { return desktop_.environment(); }
 
     // Waits until `expression` is true in the page at `url`.
     bool page_shows(const char* url, const std::string& expression,
@@ -101,27 +96,19 @@ public:
     // form; empty while the item has not registered or does not answer.
     std::string tray_property(const char* name);
 
-    const std::string& display() const { return xvfb_.display(); }
-    const sni_test::PrivateBus& bus() const { return bus_; }
-    sni_test::FakeWatcher& watcher() { return *watcher_; }
-    XClient& x() { return *x_; }
-    int inspector_port() const { return port_; }
+    const std::string& display() const { return desktop_.display(); }
+    const sni_test::PrivateBus& bus() const { return desktop_.bus(); }
+    sni_test::FakeWatcher& watcher() { return desktop_.watcher(); }
+    XClient& x() { return desktop_.x(); }
+    int inspector_port() const { return desktop_.inspector_port(); }
 
 private:
-    testing_support::TempDir home_;
+    TestDesktop desktop_;
     testing_support::FakeServer providers_;
-    Xvfb xvfb_;
-    sni_test::PrivateBus bus_;
-    std::unique_ptr<sni_test::FakeWatcher> watcher_;
     sni_test::Connection tray_host_;
-    std::unique_ptr<XClient> x_;
-    InspectorPort reserved_port_;
-    int port_ = 0;
-    std::map<std::string, std::string> environment_;
     std::chrono::steady_clock::time_point started_at_;
     std::unique_ptr<AppProcess> app_;
     int paints_ = 0;
-    std::string failure_;
 };
 
 }  // namespace gtk_test

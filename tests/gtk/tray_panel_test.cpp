@@ -9,6 +9,7 @@
 #include "gtk/page_inspector.hpp"
 #include "gtk/panel_desktop.hpp"
 #include "gtk/screen_capture.hpp"
+#include "gtk/test_desktop.hpp"
 #include "gtk/x_client.hpp"
 #include "gtk/xvfb.hpp"
 #include "sni/main_loop.hpp"
@@ -31,24 +32,6 @@ namespace gtk_test {
 namespace {
 
 constexpr const char* connection_id = "3f1c9a52-7d1e-5b8a-9c4e-2a6b8d0f1e37";
-
-// One session: its own home with the XDG folders in it, the display and the bus.
-std::map<std::string, std::string> session_environment(const std::filesystem::path& home, const std::string& display,
-                                                       const std::string& bus, int inspector_port) {
-    std::map<std::string, std::string> environment{
-        {"HOME", home.string()},        {"DISPLAY", display},   {"DBUS_SESSION_BUS_ADDRESS", bus},
-        {"LANG", "C.UTF-8"},            {"GDK_BACKEND", "x11"}, {"NO_AT_BRIDGE", "1"},
-        {"WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:" + std::to_string(inspector_port)},
-    };
-    for (const auto& [name, folder] : {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CACHE_HOME", "cache"},
-                                       std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_RUNTIME_DIR", "run"}}) {
-        environment[name] = (home / folder).string();
-        std::filesystem::create_directories(home / folder);
-    }
-    std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
-    if (const char* path = std::getenv("PATH")) environment["PATH"] = path;
-    return environment;
-}
 
 // A Claude account whose stored reading leaves 29% of its five-hour window.
 void store_reading(const std::filesystem::path& data_home) {
@@ -149,15 +132,11 @@ std::string titled_icon_faults(const desktop::Image& strip, const Drawn& box) {
 class TraySession : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(xvfb_.display().empty()) << xvfb_.failure();
-        x_ = std::make_unique<XClient>(xvfb_.display());
-        ASSERT_TRUE(x_->connected());
-        ASSERT_FALSE(bus_.address().empty()) << bus_.failure();
-        peer_ = bus_.connect();
+        ASSERT_EQ(desktop_.failure(), "");
+        peer_ = desktop_.bus().connect();
         ASSERT_TRUE(peer_);
-        inspector_port_ = reserved_port_.number();
-        ASSERT_NE(inspector_port_, 0) << "no loopback port for the inspector";
-        environment_ = session_environment(home_.path(), xvfb_.display(), bus_.address(), inspector_port_);
+        x_ = &desktop_.x();
+        inspector_port_ = desktop_.inspector_port();
     }
 
     void start_panel(PanelDesktop::Options look) {
@@ -199,7 +178,7 @@ protected:
     }
 
     desktop::Image panel_strip() {
-        auto strip = capture_screen(xvfb_.display(), 0, 0, Xvfb::width, panel_size_);
+        auto strip = capture_screen(desktop_.display(), 0, 0, Xvfb::width, panel_size_);
         return strip ? *strip : desktop::Image{};
     }
 
@@ -243,14 +222,13 @@ protected:
 
     std::string panel_log() const { return panel_ ? panel_->logs() : ""; }
 
-    testing_support::TempDir home_;
-    Xvfb xvfb_;
-    sni_test::PrivateBus bus_;
+    // The panel's system tray is the host here.
+    TestDesktop desktop_{TestDesktop::TrayHost::None};
+    const testing_support::TempDir& home_ = desktop_.home();
     sni_test::Connection peer_;
-    InspectorPort reserved_port_;
     int inspector_port_ = 0;
-    std::map<std::string, std::string> environment_;
-    std::unique_ptr<XClient> x_;
+    std::map<std::string, std::string>& environment_ = desktop_.environment();
+    XClient* x_ = nullptr;
     std::unique_ptr<PanelDesktop> panel_;
     int panel_size_ = 0;
     std::unique_ptr<AppProcess> app_;
