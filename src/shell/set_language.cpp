@@ -19,6 +19,7 @@ Result<void> set_language(desktop::App& app, const db::Database& database, const
     auto tray = app.tray("main-tray");
     if (!tray) return {};
     const std::vector<desktop::MenuEntry> menu{
+        {"popover", t(locale, "Tray.ShowQuotas")},
         {"open", t(locale, "Tray.Open")},
         {"refresh", t(locale, "Tray.RefreshAll")},
         {"quit", t(locale, "Tray.Quit")},
