@@ -86,6 +86,7 @@ export function AppShell() {
         onRefresh={refreshAll}
         onStateChange={setState}
         composited={platform.composited}
+        nativeMaterial={platform.nativeMaterial}
       />
     );
   }
