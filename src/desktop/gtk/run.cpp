@@ -7,6 +7,7 @@
 #include "desktop/gtk/display_backend.hpp"
 #include "desktop/gtk/failure_dialog.hpp"
 #include "desktop/gtk/gtk_app.hpp"
+#include "desktop/gtk/program_name.hpp"
 
 #include <gtk/gtk.h>
 
@@ -27,7 +28,7 @@ bool has_display(int& argc, char**& argv) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
     if (display == nullptr && wayland_display == nullptr) return false;
-    if (prefer_x11(display, wayland_display, std::getenv("GDK_BACKEND"))) gdk_set_allowed_backends("x11");
+    apply_display_backend();
     return gtk_init_check(&argc, &argv) != FALSE;
 }
 
@@ -46,10 +47,13 @@ int run(int argc, char** argv, app::SetupOptions setup) {
     // enough for the page. The web process inherits this. A user's own
     // setting stands here too.
     g_setenv("JSC_useJIT", "false", FALSE);
+    const std::string identifier(context::identity().identifier);
+    name_program(identifier);
     if (!has_display(argc, argv)) {
         std::fputs(no_display_text, stderr);
         return 1;
     }
+    name_program_class(identifier);
     g_set_application_name(std::string(context::identity().product_name).c_str());
 
     GtkAppOptions options;
