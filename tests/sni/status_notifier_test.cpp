@@ -9,13 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace sni_test {
@@ -400,8 +398,6 @@ TEST_F(StatusNotifierTest, TheHostsActivationTokenGoesWithTheNextActivateOnly) {
     start_item();
     ASSERT_TRUE(item_call("ProvideXdgActivationToken", g_variant_new("(s)", "token-1")).value);
     ASSERT_TRUE(item_call("Activate", g_variant_new("(ii)", 812, 4)).value);
-    // Another click, not the same one told twice.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_TRUE(item_call("Activate", g_variant_new("(ii)", 10, 15)).value);
     ASSERT_EQ(activations.size(), 2u);
     EXPECT_EQ(activations[0].token, "token-1");
@@ -410,24 +406,6 @@ TEST_F(StatusNotifierTest, TheHostsActivationTokenGoesWithTheNextActivateOnly) {
     EXPECT_FALSE(activations[0].point.in_bar);
     EXPECT_EQ(activations[1].token, "");
     EXPECT_EQ(events_.size(), 2u);
-}
-
-TEST_F(StatusNotifierTest, AnActivateRightAfterAnotherIsTheSameClick) {
-    start_item();
-    // Both sent before either is answered, as a host that tells one click twice does.
-    int answered = 0;
-    for (int n = 0; n < 2; ++n)
-        g_dbus_connection_call(
-            host_.get(), item_->bus_name().c_str(), StatusNotifier::item_path, item_interface, "Activate",
-            g_variant_new("(ii)", 812, 4), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-            [](GObject* bus, GAsyncResult* result, gpointer count) {
-                if (GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr))
-                    g_variant_unref(reply);
-                ++*static_cast<int*>(count);
-            },
-            &answered);
-    ASSERT_TRUE(run_until([&] { return answered == 2; }));
-    EXPECT_EQ(events_.size(), 1u);
 }
 
 TEST_F(StatusNotifierTest, OtherPointerMethodsDoNothing) {

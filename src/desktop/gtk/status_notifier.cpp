@@ -425,7 +425,8 @@ void item_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, con
     // One click told twice (waybar does, once the focus has moved) would
     // open the popover and close it at once: so soon after, it is that click.
     const gint64 now = g_get_monotonic_time();
-    const bool repeated = state.last_activate_us != 0 && now - state.last_activate_us < same_click_us;
+    const bool repeated =
+        state.points_in_bar && state.last_activate_us != 0 && now - state.last_activate_us < same_click_us;
     state.last_activate_us = now;
     if (repeated) {
         g_dbus_method_invocation_return_value(invocation, nullptr);
