@@ -14,8 +14,14 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace desktop {
+// For the tests' names.
+void PrintTo(Edge edge, std::ostream* out) { *out << (edge == Edge::Top ? "bar at the top" : "bar at the bottom"); }
+}  // namespace desktop
 
 namespace wayland_test {
 namespace {
