@@ -4,9 +4,9 @@
 include(GNUInstallDirs)
 
 set(PELSO_DESCRIPTION "A local AI subscription quota tracker")
-# GTK names the windows' X class after the program's file name with its first
-# letter in capitals; the entry's StartupWMClass must say the same.
-set(PELSO_WM_CLASS "Pelso-quota")
+# The app names its windows' X class and its Wayland app id after the
+# identifier; the entry's StartupWMClass must say the same.
+set(PELSO_WM_CLASS "${PELSO_BUNDLE_IDENTIFIER}")
 
 install(TARGETS pelso-quota RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

@@ -20,4 +20,16 @@ Point popover_position(const Rect& item, Size window, const Rect& monitor, const
     return {clamp_start(x, window.width, area.x, area.width), clamp_start(y, window.height, area.y, area.height)};
 }
 
+EdgePlacement edge_placement(const ItemPoint& item, Size window, const Rect& output) {
+    if (item.in_bar) {
+        const TrayPlace tray = item.tray.value_or(TrayPlace{});
+        const bool across = tray.edge == Edge::Top || tray.edge == Edge::Bottom;
+        const std::int32_t spare = std::max(0, (across ? output.width - window.width : output.height - window.height));
+        const std::int32_t offset = tray.side == BarSide::Start ? 0 : tray.side == BarSide::Middle ? spare / 2 : spare;
+        return {tray.edge, offset};
+    }
+    const Edge edge = item.point.y < output.y + output.height / 2 ? Edge::Top : Edge::Bottom;
+    return {edge, clamp_start(item.point.x - output.x - window.width / 2, window.width, 0, output.width)};
+}
+
 }  // namespace desktop

@@ -18,4 +18,40 @@ struct Size {
 // is known). A window larger than the area keeps its top left corner inside.
 Point popover_position(const Rect& item, Size window, const Rect& monitor, const std::optional<Rect>& work_area);
 
+enum class Edge { Top, Bottom, Left, Right };
+// Where along its bar a tray sits: the bar's start (left or top), middle or end.
+enum class BarSide { Start, Middle, End };
+
+// Where a bar's tray is, as far as its host's configuration says.
+struct TrayPlace {
+    Edge edge = Edge::Top;
+    BarSide side = BarSide::End;
+    bool operator==(const TrayPlace&) const = default;
+};
+
+// The point a host passes when its item is clicked: on the screen (GNOME,
+// Plasma), or inside its own bar (waybar: within the icon, so it tells
+// nothing of where the icon is), whose tray's place may be known.
+struct ItemPoint {
+    Point point;
+    bool in_bar = false;
+    std::optional<TrayPlace> tray;
+};
+
+// A popover anchored at an edge of the output: which edge, and how far along
+// it from the output's left (top for a side edge) its own start is.
+struct EdgePlacement {
+    Edge edge = Edge::Top;
+    std::int32_t offset = 0;
+    bool operator==(const EdgePlacement&) const = default;
+};
+
+// For a layer surface, whose compositor keeps it clear of the panels'
+// exclusive zones. Inside a bar: at the bar's edge, on the tray's side of it
+// (the end of a top bar where the tray's place is unknown). A point on the
+// screen: at the top or bottom edge of the output half holding it, centred on
+// the point. Always kept on the output. The point, the window and the output
+// in the same pixels.
+EdgePlacement edge_placement(const ItemPoint& item, Size window, const Rect& output);
+
 }  // namespace desktop

@@ -8,7 +8,9 @@ namespace shell {
 namespace {
 
 void on_menu(desktop::App& app, const std::function<void()>& refresh_all, std::string_view entry) {
-    if (entry == "open") {
+    if (entry == "popover") {
+        toggle_popover(app);
+    } else if (entry == "open") {
         (void)show_main_window(app);
     } else if (entry == "refresh") {
         if (refresh_all) refresh_all();
@@ -27,7 +29,10 @@ void on_tray_event(desktop::App& app, const desktop::TrayEvent& event) {
 }  // namespace
 
 std::vector<desktop::MenuEntry> tray_menu(std::string_view language) {
-    return {{"open", messages::t(language, "Tray.Open")},
+    // First: GNOME's AppIndicator extension opens this menu on a plain click
+    // and asks for the popover only on a double click.
+    return {{"popover", messages::t(language, "Tray.ShowQuotas")},
+            {"open", messages::t(language, "Tray.Open")},
             {"refresh", messages::t(language, "Tray.RefreshAll")},
             {"quit", messages::t(language, "Tray.Quit")}};
 }

@@ -35,7 +35,8 @@ TEST(Shell, SetupBuildsBothWindowsAndTheTrayItem) {
     const auto tray = fixture.tray();
     EXPECT_EQ(tray["title"], "\u2014");
     EXPECT_EQ(tray["tooltip"], "Pelso AI Quota Tracker subscription quotas");
-    EXPECT_EQ(tray["menu"], json::Ordered::parse(R"([{"id":"open","text":"Open Pelso AI Quota Tracker"},)"
+    EXPECT_EQ(tray["menu"], json::Ordered::parse(R"([{"id":"popover","text":"Show Quotas"},)"
+                                                 R"({"id":"open","text":"Open Pelso AI Quota Tracker"},)"
                                                  R"({"id":"refresh","text":"Refresh All"},)"
                                                  R"({"id":"quit","text":"Quit Pelso AI Quota Tracker"}])"));
     EXPECT_EQ(tray["visible"], true);
@@ -67,8 +68,17 @@ TEST(Shell, ADoubleClickDoesNotMoveTheRecordedTrayPosition) {
     EXPECT_EQ(positioner.tray_rect(), (desktop::Rect{5, 6, 7, 8}));
 }
 
-TEST(Shell, MenuEntriesOpenRefreshAndQuit) {
+TEST(Shell, MenuEntriesShowThePopoverOpenRefreshAndQuit) {
     AppFixture fixture;
+    // For hosts that open the menu on a plain click: the entry toggles like a click on the item.
+    auto popover = fixture.desktop().window("popover");
+    fixture.desktop().tray_event(TrayEvent{TrayEvent::Kind::Move, {5, 6, 7, 8}});
+    fixture.desktop().choose_menu_entry("popover");
+    EXPECT_TRUE(popover->is_visible());
+    EXPECT_EQ(window_actions(fixture, "popover"), (std::vector<std::string>{"move_to_tray", "show", "focus"}));
+    fixture.desktop().choose_menu_entry("popover");
+    EXPECT_FALSE(popover->is_visible());
+
     auto main = fixture.desktop().window("main");
     ASSERT_TRUE(main->hide());
     fixture.desktop().choose_menu_entry("open");

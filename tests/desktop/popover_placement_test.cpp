@@ -8,9 +8,12 @@
 using desktop::Point;
 using desktop::Rect;
 
+namespace {
+const Rect screen{0, 0, 1280, 800};
+const desktop::Size popover{440, 480};
+}  // namespace
+
 TEST(PopoverPosition, MeetsThePanelsEdgeCentredOnTheItemAndStaysInTheWorkArea) {
-    const Rect screen{0, 0, 1280, 800};
-    const desktop::Size popover{440, 480};
     struct Case {
         const char* name;
         Rect item;
@@ -38,5 +41,46 @@ TEST(PopoverPosition, MeetsThePanelsEdgeCentredOnTheItemAndStaysInTheWorkArea) {
              {"small work area", {100, 10, 0, 0}, {0, 0, 400, 300}, Rect{0, 20, 400, 280}, {0, 20}},
          }) {
         EXPECT_EQ(desktop::popover_position(c.item, popover, c.monitor, c.work_area), c.want) << c.name;
+    }
+}
+
+TEST(EdgePlacement, AtThePanelsEdgeOnTheItemsSideWhateverPointTheHostGives) {
+    using desktop::BarSide;
+    using desktop::Edge;
+    using desktop::EdgePlacement;
+    using desktop::ItemPoint;
+    using desktop::TrayPlace;
+    const Rect& output = screen;
+    struct Case {
+        const char* name;
+        ItemPoint item;
+        Rect output;
+        EdgePlacement want;
+    };
+    for (const auto& c : std::vector<Case>{
+             // waybar passes a point inside its icon: the tray's place in the bar decides.
+             {"tray at the end of a top bar", {{10, 15}, true, TrayPlace{Edge::Top, BarSide::End}}, output,
+              {Edge::Top, 840}},
+             {"tray at the end of a bottom bar", {{10, 15}, true, TrayPlace{Edge::Bottom, BarSide::End}}, output,
+              {Edge::Bottom, 840}},
+             {"tray at the start", {{10, 15}, true, TrayPlace{Edge::Bottom, BarSide::Start}}, output,
+              {Edge::Bottom, 0}},
+             {"tray in the middle", {{10, 15}, true, TrayPlace{Edge::Top, BarSide::Middle}}, output,
+              {Edge::Top, 420}},
+             {"tray of a side bar", {{10, 15}, true, TrayPlace{Edge::Right, BarSide::End}}, output,
+              {Edge::Right, 320}},
+             {"tray's place unknown", {{10, 15}, true, std::nullopt}, output, {Edge::Top, 840}},
+             // Plasma and GNOME pass a point on the screen: its half picks the edge, and it is centred on.
+             {"screen point above", {{700, 14}, false, std::nullopt}, output, {Edge::Top, 480}},
+             {"screen point below", {{700, 786}, false, std::nullopt}, output, {Edge::Bottom, 480}},
+             {"screen point at the right end", {{1275, 786}, false, std::nullopt}, output, {Edge::Bottom, 840}},
+             {"screen point on a second output", {{1990, 1060}, false, std::nullopt}, {1280, 0, 1920, 1080},
+              {Edge::Bottom, 490}},
+             // Wider than the output: its start stays on it.
+             {"narrow output", {{200, 10}, false, std::nullopt}, {0, 0, 400, 300}, {Edge::Top, 0}},
+             {"narrow output, bar", {{200, 10}, true, TrayPlace{Edge::Top, BarSide::End}}, {0, 0, 400, 300},
+              {Edge::Top, 0}},
+         }) {
+        EXPECT_EQ(desktop::edge_placement(c.item, popover, c.output), c.want) << c.name;
     }
 }

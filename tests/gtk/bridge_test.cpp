@@ -252,9 +252,9 @@ TEST(Bridge, GivesThePageEverythingItCalls) {
     EXPECT_EQ(reports["label"], "main");
     EXPECT_EQ(reports["popover label"], "popover");
     // Xvfb has no compositor; only the main window has the window manager's title bar.
-    EXPECT_EQ(reports["platform"], json::Value::parse(R"({"os":"linux","composited":false,"systemTitleBar":true})"));
+    EXPECT_EQ(reports["platform"], json::Value::parse(R"({"os":"linux","composited":false,"systemTitleBar":true,"nativeMaterial":false})"));
     EXPECT_EQ(reports["popover platform"],
-              json::Value::parse(R"({"os":"linux","composited":false,"systemTitleBar":false})"));
+              json::Value::parse(R"({"os":"linux","composited":false,"systemTitleBar":false,"nativeMaterial":false})"));
     EXPECT_EQ(reports["inline script ran"], false) << "the page's policy header was not applied";
     EXPECT_EQ(reports["secure"], true);
     EXPECT_EQ(reports["echo"], json::Value::parse(R"({"a":[1,"ü"]})"));

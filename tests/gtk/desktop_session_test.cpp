@@ -417,7 +417,8 @@ TEST_F(DesktopSession, WithoutACompositorThePopoverIsOpaqueAndThePagesHearWhenTh
     EXPECT_TRUE(opaque(running->popover)) << "black share " << black_share(running->popover).value_or(-1);
 
     const auto record = [](bool composited, bool title_bar) {
-        return json::Value{{"os", "linux"}, {"composited", composited}, {"systemTitleBar", title_bar}};
+        return json::Value{{"os", "linux"}, {"composited", composited}, {"systemTitleBar", title_bar},
+                           {"nativeMaterial", false}};
     };
     EXPECT_EQ(platform_record(main_page), record(false, true));
     EXPECT_EQ(platform_record(popover_page), record(false, false));

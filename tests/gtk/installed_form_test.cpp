@@ -107,6 +107,8 @@ TEST_F(InstalledForm, TheInstalledProgramsWindowsCarryTheEntrysClass) {
         << app.stderr_text();
     const auto names = x.wm_class(*main);
     ASSERT_TRUE(names);
+    // Both halves, whichever the dock matches against.
+    EXPECT_EQ(names->first, PELSO_WM_CLASS);
     EXPECT_EQ(names->second, PELSO_WM_CLASS);
     EXPECT_EQ(entry_line(read_bytes(entry_file), "StartupWMClass"), names->second);
 }

@@ -3,6 +3,7 @@
 #include "app/setup.hpp"
 #include "credentials/files.hpp"
 #include "db/database.hpp"
+#include "gtk/loopback_endpoints.hpp"
 #include "oauth/connection_for.hpp"
 #include "sni/main_loop.hpp"
 
@@ -11,17 +12,6 @@
 #include <iostream>
 
 namespace gtk_test {
-
-namespace {
-
-// Every host the app's clients talk to, by the name its config gives it.
-constexpr const char* endpoint_names[] = {
-    "anthropic_auth", "anthropic_api", "openai_auth", "openai_api", "chatgpt",      "google_auth",
-    "google_token",   "google_api",    "code_assist", "github_web", "github_api",   "cursor_web",
-    "cursor_api",     "codex_resets",  "telemetry",   "updates",
-};
-
-}  // namespace
 
 std::string js_string(const std::string& text) { return json::Value(text).dump(); }
 
@@ -61,8 +51,7 @@ Result<void> LoopbackSession::start(const json::Value& config, const std::filesy
     if (!failure().empty()) return fail(failure());
     if (!config.is_object()) return fail("the app's config must be an object");
     json::Value written = config;
-    json::Value endpoints = json::Value::object();
-    for (const char* name : endpoint_names) endpoints[name] = providers_.base_url();
+    json::Value endpoints = loopback_endpoints(providers_.base_url());
     if (config.contains("endpoints"))
         for (const auto& [name, url] : config["endpoints"].items()) endpoints[name] = url;
     written["endpoints"] = endpoints;

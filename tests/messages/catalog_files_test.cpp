@@ -200,7 +200,7 @@ TEST_F(CatalogFiles, EnglishUsHasTheSixteenSectionsAndTheListedPlaceholders) {
     std::vector<std::string> names;
     for (const auto& [name, value] : reference_->document.items()) names.push_back(name);
     EXPECT_EQ(names, sections);
-    EXPECT_EQ(reference_->leaves.size(), 172u);
+    EXPECT_EQ(reference_->leaves.size(), 173u);
 
     for (const auto& leaf : reference_->leaves) {
         ASSERT_TRUE(leaf.value->is_string()) << leaf.key;

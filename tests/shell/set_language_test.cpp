@@ -50,7 +50,8 @@ protected:
         return trays.back();
     }
     static json::Ordered menu_in(std::string_view language) {
-        return json::Ordered::array({{{"id", "open"}, {"text", messages::t(language, "Tray.Open")}},
+        return json::Ordered::array({{{"id", "popover"}, {"text", messages::t(language, "Tray.ShowQuotas")}},
+                                     {{"id", "open"}, {"text", messages::t(language, "Tray.Open")}},
                                      {{"id", "refresh"}, {"text", messages::t(language, "Tray.RefreshAll")}},
                                      {{"id", "quit"}, {"text", messages::t(language, "Tray.Quit")}}});
     }
@@ -70,7 +71,7 @@ TEST_F(SetLanguage, RelabelsTheMenuAndTooltipStoresTheCodeAndReportsTheChange) {
 
     const auto tray = tray_state();
     EXPECT_EQ(tray["menu"], menu_in("en-GB"));
-    EXPECT_EQ(tray["menu"][0]["text"], "Open Pelso AI Quota Tracker");
+    EXPECT_EQ(tray["menu"][1]["text"], "Open Pelso AI Quota Tracker");
     EXPECT_EQ(tray["tooltip"], messages::t("en-GB", "Tray.Tooltip"));
     EXPECT_EQ(tray["tooltip"], "Pelso AI Quota Tracker subscription quotas");
     EXPECT_EQ(stored("language"), "en-GB");
@@ -97,7 +98,7 @@ TEST_F(SetLanguage, FollowsEveryLanguageThatHasACatalog) {
         ASSERT_TRUE(set(code)) << code;
         const auto tray = tray_state();
         EXPECT_EQ(tray["menu"], menu_in(code)) << code;
-        EXPECT_EQ(tray["menu"][1]["text"], *messages::lookup(code, "Tray.RefreshAll")) << code;
+        EXPECT_EQ(tray["menu"][2]["text"], *messages::lookup(code, "Tray.RefreshAll")) << code;
         EXPECT_EQ(tray["tooltip"], *messages::lookup(code, "Tray.Tooltip")) << code;
         EXPECT_EQ(stored("language"), code);
     }

@@ -388,6 +388,26 @@ TEST_F(StatusNotifierTest, ActivateIsALeftClickAtThePointGiven) {
     EXPECT_EQ(events_[0].rect, (desktop::Rect{812, 4, 0, 0}));
 }
 
+TEST_F(StatusNotifierTest, TheHostsActivationTokenGoesWithTheNextActivateOnly) {
+    std::vector<desktop::gtk::ItemActivation> activations;
+    options_.on_activation = [&](const desktop::gtk::ItemActivation& activation) {
+        // Heard before the click, so the window the click shows can use it.
+        EXPECT_EQ(events_.size(), activations.size());
+        activations.push_back(activation);
+    };
+    start_item();
+    ASSERT_TRUE(item_call("ProvideXdgActivationToken", g_variant_new("(s)", "token-1")).value);
+    ASSERT_TRUE(item_call("Activate", g_variant_new("(ii)", 812, 4)).value);
+    ASSERT_TRUE(item_call("Activate", g_variant_new("(ii)", 10, 15)).value);
+    ASSERT_EQ(activations.size(), 2u);
+    EXPECT_EQ(activations[0].token, "token-1");
+    EXPECT_EQ(activations[0].point.point, (desktop::Point{812, 4}));
+    // No waybar among the hosts: a point on the screen.
+    EXPECT_FALSE(activations[0].point.in_bar);
+    EXPECT_EQ(activations[1].token, "");
+    EXPECT_EQ(events_.size(), 2u);
+}
+
 TEST_F(StatusNotifierTest, OtherPointerMethodsDoNothing) {
     start_item();
     struct Case {

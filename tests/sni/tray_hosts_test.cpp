@@ -39,6 +39,7 @@ TEST(TrayHosts, KnowsTheHostsByTheirCommandLines) {
              {{"/usr/lib/x86_64-linux-gnu/xfce4/panel/wrapper-2.0",
                "/usr/lib/x86_64-linux-gnu/xfce4/panel/plugins/libactions.so", "14", "2097165", "actions"},
               TrayHost::Other},
+             {{"/usr/bin/waybar", "-c", "/tmp/bar.json"}, TrayHost::Waybar},
              {{"/usr/bin/plasmashell"}, TrayHost::Other},
              {{"kded5"}, TrayHost::Other},
              {{"/usr/bin/not-gnome-shell"}, TrayHost::Other},

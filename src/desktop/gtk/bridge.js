@@ -91,7 +91,7 @@
       unlisten,
       window: currentWindow,
       relaunch: () => invoke("plugin:process|restart"),
-      // {os, composited, systemTitleBar} of this window; "platform:changed" brings changes.
+      // {os, composited, systemTitleBar, nativeMaterial} of this window; "platform:changed" brings changes.
       platform: () => invoke("plugin:app|platform"),
       Channel,
       deliver,

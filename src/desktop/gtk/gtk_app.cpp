@@ -142,7 +142,12 @@ public:
         if (tray(settings.id)) return fail(fmt::format("A tray item with the id {} already exists.", settings.id));
         GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_));
         if (bus == nullptr) return fail("The tray item needs the desktop's session bus, and there is none.");
-        auto item = StatusNotifier::create(bus, settings, {options_.application_id, theme_panel_text});
+        auto item = StatusNotifier::create(bus, settings,
+                                           {options_.application_id, theme_panel_text,
+                                            [this](const ItemActivation& activation) {
+                                                tray_point_ = activation.point;
+                                                activation_token_ = activation.token;
+                                            }});
         if (!item) return fail(item.error());
         std::lock_guard lock(mutex_);
         trays_[settings.id] = std::make_shared<GtkTray>(main_, std::move(*item));
@@ -199,6 +204,7 @@ public:
 
     MainThread& main_thread() override { return main_; }
     GtkApplication* application() override { return application_; }
+    const std::string& application_id() const override { return options_.application_id; }
 
     bool close_requested(WebWindow& window) override {
         CloseHandler handler;
@@ -238,6 +244,9 @@ public:
         if (auto opened = opener_.open_url(url); !opened)
             g_warning("The sign-in page did not open again: %s", opened.error().c_str());
     }
+
+    std::optional<ItemPoint> tray_point() override { return tray_point_; }
+    std::string take_activation_token() override { return std::exchange(activation_token_, {}); }
 
     void page_message(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) override {
         Responder respond = page_responder(main_, reply, jsc_value_get_context(message));
@@ -431,6 +440,8 @@ private:
     std::function<void()> ready_;
     bool started_ = false;
     bool default_icon_set_ = false;
+    std::optional<ItemPoint> tray_point_;  // main thread only, as the next two
+    std::string activation_token_;
     // The page's files come in bursts (a load of each view); their copies' pages go back after each.
     QuietTrim served_{2000};
 

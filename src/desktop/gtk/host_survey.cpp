@@ -1,5 +1,7 @@
 #include "desktop/gtk/host_survey.hpp"
 
+#include "desktop/gtk/waybar_config.hpp"
+
 #include <algorithm>
 #include <set>
 #include <string_view>
@@ -61,6 +63,19 @@ bool xfce_panels_dark(GDBusConnection* bus) {
     return dark;
 }
 
+std::optional<TrayPlace> waybar_tray(unsigned pid, const std::vector<std::string>& command_line) {
+    auto file = waybar_config_file(command_line, waybar_default_configs(g_get_user_config_dir()));
+    if (!file) return std::nullopt;
+    // A file named on its command line is found from its own working folder.
+    if (file->is_relative()) file = std::filesystem::path("/proc/" + std::to_string(pid) + "/cwd") / *file;
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (g_file_get_contents(file->c_str(), &contents, &length, nullptr) == FALSE) return std::nullopt;
+    const auto place = tray_place_of(std::string_view(contents, length));
+    g_free(contents);
+    return place;
+}
+
 HostSurvey survey(GDBusConnection* bus) {
     std::set<unsigned> processes;
     for (const auto& name : tray_names(bus))
@@ -69,6 +84,11 @@ HostSurvey survey(GDBusConnection* bus) {
     for (const unsigned pid : processes) found.hosts.push_back(host_of(command_line_of(pid)));
     if (std::find(found.hosts.begin(), found.hosts.end(), TrayHost::XfcePanel) != found.hosts.end())
         found.dark_panel = xfce_panels_dark(bus);
+    for (const unsigned pid : processes)
+        if (auto command_line = command_line_of(pid); host_of(command_line) == TrayHost::Waybar) {
+            found.bar_tray = waybar_tray(pid, command_line);
+            break;
+        }
     return found;
 }
 

@@ -2,6 +2,7 @@
 
 #include "context/context.hpp"
 #include "desktop/gtk/display_backend.hpp"
+#include "desktop/gtk/program_name.hpp"
 
 #include <gtk/gtk.h>
 
@@ -18,7 +19,7 @@ bool has_display(int& argc, char**& argv) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
     if (display == nullptr && wayland_display == nullptr) return false;
-    if (prefer_x11(display, wayland_display, std::getenv("GDK_BACKEND"))) gdk_set_allowed_backends("x11");
+    apply_display_backend();
     return gtk_init_check(&argc, &argv) != FALSE;
 }
 
@@ -35,7 +36,10 @@ Result<std::unique_ptr<GtkApp>> make_desktop(int argc, char** argv) {
     // enough for the page. The web process inherits this. A user's own
     // setting stands here too.
     g_setenv("JSC_useJIT", "false", FALSE);
+    const std::string identifier(context::identity().identifier);
+    name_program(identifier);
     if (!has_display(argc, argv)) return fail(no_display_text);
+    name_program_class(identifier);
     g_set_application_name(std::string(context::identity().product_name).c_str());
 
     GtkAppOptions options;

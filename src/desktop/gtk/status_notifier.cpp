@@ -18,6 +18,7 @@ constexpr const char* menu_interface = "com.canonical.dbusmenu";
 constexpr const char* watcher_name = "org.kde.StatusNotifierWatcher";
 constexpr const char* watcher_path = "/StatusNotifierWatcher";
 constexpr const char* watcher_interface = "org.kde.StatusNotifierWatcher";
+constexpr gint64 same_click_us = 50'000;
 
 // The two interfaces as the StatusNotifierItem and dbusmenu descriptions
 // define them, with the Ayatana label members that some hosts read.
@@ -52,6 +53,9 @@ constexpr const char* introspection_xml = R"xml(<node>
     <method name="SecondaryActivate">
       <arg name="x" type="i" direction="in"/>
       <arg name="y" type="i" direction="in"/>
+    </method>
+    <method name="ProvideXdgActivationToken">
+      <arg name="token" type="s" direction="in"/>
     </method>
     <method name="Scroll">
       <arg name="delta" type="i" direction="in"/>
@@ -224,6 +228,12 @@ struct ItemState {
     std::uint32_t revision = 1;
     std::function<void(std::string_view)> on_menu;
     std::function<void(const TrayEvent&)> on_event;
+    std::function<void(const ItemActivation&)> on_activation;
+    // How the hosts' points read, from the survey; the token the host gave for the coming Activate.
+    bool points_in_bar = false;
+    std::optional<TrayPlace> bar_tray;
+    std::string activation_token;
+    gint64 last_activate_us = 0;  // monotonic
 
     ItemState() = default;
     ItemState(const ItemState&) = delete;
@@ -329,6 +339,8 @@ void survey_done(const std::shared_ptr<ItemState*>& alive, unsigned round, const
     ItemState* state = *alive;
     if (state == nullptr || round != state->survey_round || !state->watcher_present) return;
     state->look = title_look(survey, state->theme_text);
+    state->points_in_bar = survey.waybar();
+    state->bar_tray = survey.bar_tray;
     state->surveyed = true;
     if (auto composed = state->compose(); !composed)
         g_warning("The tray item shows its icon without its title: %s", composed.error().c_str());
@@ -393,7 +405,15 @@ GVariant* item_property(GDBusConnection*, const gchar*, const gchar*, const gcha
 
 void item_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
                  GVariant* parameters, GDBusMethodInvocation* invocation, gpointer user_data) {
-    const auto& state = *static_cast<const ItemState*>(user_data);
+    auto& state = *static_cast<ItemState*>(user_data);
+    if (std::string_view(name) == "ProvideXdgActivationToken") {
+        // GNOME and Plasma send it just before Activate: the window shown then may take the focus.
+        const gchar* token = nullptr;
+        g_variant_get(parameters, "(&s)", &token);
+        state.activation_token = valid_utf8(token) ? token : "";
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        return;
+    }
     if (std::string_view(name) != "Activate") {
         // The host shows the dbusmenu itself; a secondary click and scrolling mean nothing here.
         g_dbus_method_invocation_return_value(invocation, nullptr);
@@ -402,14 +422,28 @@ void item_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, con
     gint32 x = 0;
     gint32 y = 0;
     g_variant_get(parameters, "(ii)", &x, &y);
+    // One click told twice (waybar does, once the focus has moved) would
+    // open the popover and close it at once: so soon after, it is that click.
+    const gint64 now = g_get_monotonic_time();
+    const bool repeated =
+        state.points_in_bar && state.last_activate_us != 0 && now - state.last_activate_us < same_click_us;
+    state.last_activate_us = now;
+    if (repeated) {
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+        return;
+    }
     // Hosts pass the pointer position, not the icon's frame: a point-sized rectangle.
     TrayEvent event;
     event.kind = TrayEvent::Kind::Click;
     event.rect = Rect{x, y, 0, 0};
     event.button = MouseButton::Left;
     event.button_up = true;
-    auto handler = state.on_event;  // the handler may end this item
+    const ItemActivation activation{{{x, y}, state.points_in_bar, state.bar_tray},
+                                    std::exchange(state.activation_token, {})};
+    auto activated = state.on_activation;
+    auto handler = state.on_event;  // the handlers may end this item
     g_dbus_method_invocation_return_value(invocation, nullptr);
+    if (activated) activated(activation);
     if (handler) handler(event);
 }
 
@@ -650,6 +684,7 @@ Result<std::unique_ptr<StatusNotifier>> StatusNotifier::create(GDBusConnection* 
     state->menu = settings.menu;
     state->on_menu = settings.on_menu;
     state->on_event = settings.on_event;
+    state->on_activation = std::move(options.on_activation);
 
     GError* error = nullptr;
     state->introspection = g_dbus_node_info_new_for_xml(introspection_xml, &error);

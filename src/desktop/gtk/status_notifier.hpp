@@ -2,6 +2,7 @@
 
 #include "desktop/gtk/titled_icon.hpp"
 #include "desktop/image.hpp"
+#include "desktop/popover_placement.hpp"
 #include "desktop/tray_settings.hpp"
 #include "support/result.hpp"
 
@@ -20,11 +21,19 @@ namespace sni {
 struct ItemState;
 }
 
+// A host's Activate, as the backend reads it.
+struct ItemActivation {
+    ItemPoint point;
+    std::string token;  // the host's XDG activation token for it; empty when it gave none
+};
+
 struct ItemOptions {
     // The item's Id, by which hosts remember it: the application identifier.
     std::string id;
     // The text colour of a dark or light panel from the desktop's theme, where known.
     std::function<std::optional<Rgb>(bool dark)> theme_text;
+    // Each Activate, just before the settings' event handler hears of it.
+    std::function<void(const ItemActivation&)> on_activation;
 };
 
 // The tray item as a StatusNotifierItem with a dbusmenu menu, exported on a

@@ -24,6 +24,7 @@ TrayHost host_of(const std::vector<std::string>& command_line) {
     if (name.starts_with("ayatana-indicator-application") || name.starts_with("indicator-application-service"))
         return TrayHost::AyatanaIndicators;
     if (name == "xfce4-panel") return TrayHost::XfcePanel;
+    if (name == "waybar") return TrayHost::Waybar;
     // External panel plugins run in the panel's wrapper, named by their module.
     if (program.find("/xfce4/panel/") != std::string_view::npos && name.starts_with("wrapper") &&
         std::any_of(command_line.begin() + 1, command_line.end(),
@@ -31,6 +32,8 @@ TrayHost host_of(const std::vector<std::string>& command_line) {
         return TrayHost::XfcePanel;
     return TrayHost::Other;
 }
+
+bool HostSurvey::waybar() const { return std::find(hosts.begin(), hosts.end(), TrayHost::Waybar) != hosts.end(); }
 
 TitleLook title_look(const HostSurvey& survey, const std::function<std::optional<Rgb>(bool dark)>& theme_text) {
     const auto& hosts = survey.hosts;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/gtk/titled_icon.hpp"
+#include "desktop/popover_placement.hpp"
 
 #include <functional>
 #include <optional>
@@ -11,7 +12,8 @@
 namespace desktop::gtk {
 
 enum class TrayHost {
-    Other,              // KDE Plasma, waybar, LXQt... : the icon alone
+    Other,              // KDE Plasma, LXQt... : the icon alone
+    Waybar,             // the icon alone; it passes the click's point inside its bar
     XfcePanel,          // its systray plugin: the icon alone, panel colours from the GTK theme
     GnomeShell,         // the AppIndicator extension: the label beside the icon
     AyatanaIndicators,  // the indicator-application service behind MATE, Unity, Budgie: the label too
@@ -24,6 +26,9 @@ TrayHost host_of(const std::vector<std::string>& command_line);
 struct HostSurvey {
     std::vector<TrayHost> hosts;  // of the watcher's process and of each registered host
     bool dark_panel = false;      // xfce4-panel takes its theme's dark variant
+    // A waybar is among the hosts: where its tray is, as far as its configuration says.
+    std::optional<TrayPlace> bar_tray;
+    bool waybar() const;
 };
 
 struct TitleLook {

@@ -1,14 +1,17 @@
 #include "desktop/gtk/web_window.hpp"
 
 #include "desktop/gtk/bridge_protocol.hpp"
+#include "desktop/gtk/layer_popover.hpp"
 #include "desktop/gtk/monitor_area.hpp"
 #include "desktop/gtk/page_address.hpp"
 #include "desktop/popover_placement.hpp"
 
+#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <utility>
 
 namespace desktop::gtk {
@@ -33,6 +36,12 @@ WebKitSettings* page_settings() {
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 #endif
     return settings;
+}
+
+// An X display with a Wayland compositor behind it.
+bool on_xwayland(GdkDisplay* display) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return GDK_IS_X11_DISPLAY(display) && wayland != nullptr && *wayland != '\0';
 }
 
 // Only a compositor draws what lies behind a window: without one the
@@ -87,6 +96,9 @@ Result<void> WebWindow::build(WebKitWebContext* context, WebKitWebView* related)
     gtk_window_set_keep_above(window_, settings_.always_on_top || popover);
     gtk_window_set_skip_taskbar_hint(window_, settings_.skip_taskbar || popover);
     gtk_window_set_skip_pager_hint(window_, popover);
+    // A utility window: window switchers (KWin's Alt-Tab among them) leave it out.
+    if (popover) gtk_window_set_type_hint(window_, GDK_WINDOW_TYPE_HINT_UTILITY);
+    if (popover) layer_ = make_layer_popover(window_, host_.application_id().c_str());
     if (settings_.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
 
     content_ = make_content_manager();
@@ -163,6 +175,8 @@ json::Ordered WebWindow::platform_record() const {
     record["os"] = "linux";
     record["composited"] = composited;
     record["systemTitleBar"] = title_bar;
+    // No Linux desktop blurs what lies behind a window for it: the popover fills itself.
+    record["nativeMaterial"] = false;
     return record;
 }
 
@@ -193,6 +207,12 @@ void WebWindow::apply_size_limits() {
 // non-resizable windows never shrink below their first size, so the window
 // stays resizable to GTK and the size hints hold it instead.
 void WebWindow::fix_size(int width, int height) {
+    // A layer surface takes the size its content asks for; size hints would
+    // leave it waiting for a configure its compositor never sends.
+    if (layer_) {
+        gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+        return;
+    }
     GdkGeometry geometry{};
     geometry.min_width = geometry.max_width = width;
     geometry.min_height = geometry.max_height = height;
@@ -212,6 +232,8 @@ void WebWindow::connect_signals() {
     g_signal_connect(presses_, "pressed", G_CALLBACK(on_pressed), this);
     g_signal_connect(presses_, "released", G_CALLBACK(on_released), this);
     if (settings_.popover) {
+        // After the view: an Escape the page kept for itself (a list that closes) never comes here.
+        g_signal_connect_after(widget, "key-press-event", G_CALLBACK(on_key_press), this);
         g_signal_connect(widget, "map-event", G_CALLBACK(on_map_event), this);
         g_signal_connect(widget, "unmap-event", G_CALLBACK(on_unmap_event), this);
         g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_in), this);
@@ -276,6 +298,10 @@ Result<void> WebWindow::set_focus() {
         GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
         if (time == GDK_CURRENT_TIME && native != nullptr && GDK_IS_X11_WINDOW(native))
             time = gdk_x11_get_server_time(native);
+        // A Wayland compositor gives the focus for the host's activation token only.
+        if (native != nullptr && GDK_IS_WAYLAND_WINDOW(native))
+            if (const std::string token = host_.take_activation_token(); !token.empty())
+                gtk_window_set_startup_id(window_, token.c_str());
         gtk_window_present_with_time(window_, time);
         return {};
     });
@@ -346,6 +372,7 @@ Result<void> WebWindow::move_to_tray_center(const Rect& item) {
 
 Result<void> WebWindow::place(const Rect& item, int width, int height) {
     GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (layer_) return place_layer(item, width, height);
     // GTK places windows in logical pixels; the tray's rectangle is physical.
     const int scale = native != nullptr ? std::max(1, gdk_window_get_scale_factor(native)) : 1;
     const auto area = native != nullptr ? monitor_area_at(gdk_window_get_display(native), {item.x, item.y}, scale)
@@ -353,6 +380,24 @@ Result<void> WebWindow::place(const Rect& item, int width, int height) {
     if (!area) return fail("No monitor found for the window");
     const Point at = popover_position(item, {width * scale, height * scale}, area->monitor, area->work_area);
     gtk_window_move(window_, at.x / scale, at.y / scale);
+    placed_from_ = item;
+    return {};
+}
+
+// The host's point as it meant it; a recorded rectangle alone is a point on the screen.
+Result<void> WebWindow::place_layer(const Rect& item, int width, int height) {
+    ItemPoint point = host_.tray_point().value_or(ItemPoint{{item.x + item.width / 2, item.y + item.height / 2}});
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    // A bar's point names no output: the compositor's own choice, measured as the first.
+    GdkMonitor* monitor = point.in_bar ? nullptr : gdk_display_get_monitor_at_point(display, point.point.x,
+                                                                                    point.point.y);
+    GdkMonitor* measured = monitor != nullptr ? monitor : gdk_display_get_monitor(display, 0);
+    if (measured == nullptr) return fail("No monitor found for the window");
+    GdkRectangle output{};
+    gdk_monitor_get_geometry(measured, &output);
+    place_layer_popover(window_,
+                        edge_placement(point, {width, height}, {output.x, output.y, output.width, output.height}),
+                        monitor);
     placed_from_ = item;
     return {};
 }
@@ -471,11 +516,20 @@ gboolean WebWindow::on_focus_in(GtkWidget* widget, GdkEvent*, gpointer self) {
     return FALSE;
 }
 
-gboolean WebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+gboolean WebWindow::on_focus_out(GtkWidget* widget, GdkEvent*, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
-    // With the grab, only a click hides it: moving the focus by keyboard does not.
-    if (window->focus_armed_ && !window->grabbed_ && window->grab_retry_ == 0) (void)window->do_hide();
+    // With the grab, only a click hides it: moving the focus by keyboard does
+    // not. Under XWayland the grab never sees a click on a Wayland client
+    // (the shell's desktop, its bar), but the focus does leave.
+    const bool grab_rules = window->grabbed_ || window->grab_retry_ != 0;
+    if (window->focus_armed_ && (!grab_rules || on_xwayland(gtk_widget_get_display(widget)))) (void)window->do_hide();
     return FALSE;
+}
+
+gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) {
+    if (event->keyval != GDK_KEY_Escape) return FALSE;
+    (void)static_cast<WebWindow*>(self)->do_hide();
+    return TRUE;
 }
 
 gboolean WebWindow::on_grab_broken(GtkWidget*, GdkEvent*, gpointer self) {

@@ -57,7 +57,7 @@ public:
     // The screen's compositing changed: a see-through window takes the alpha
     // visual while it is composited and is opaque otherwise.
     void follow_compositing();
-    // What the page learns of its window: {"os", "composited", "systemTitleBar"}.
+    // What the page learns of its window: {"os", "composited", "systemTitleBar", "nativeMaterial"}.
     json::Ordered platform_record() const;
     // Loads the page afresh, say after its web process ended.
     void reload_page();
@@ -97,7 +97,8 @@ private:
     static gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_unmap_event(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_focus_in(GtkWidget* widget, GdkEvent*, gpointer self);
-    static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_focus_out(GtkWidget* widget, GdkEvent*, gpointer self);
+    static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean on_grab_broken(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer);
@@ -117,6 +118,8 @@ private:
     std::atomic<bool> visible_ = false;
     std::optional<Press> last_press_;
     Result<void> place(const Rect& item, int width, int height);  // a size in logical pixels
+    Result<void> place_layer(const Rect& item, int width, int height);
+    bool layer_ = false;  // a layer-shell surface, not a toplevel
     std::optional<Theme> theme_;
     // Where the tray item was when this window was last placed under it: a
     // size the page asks for later is placed again from there.

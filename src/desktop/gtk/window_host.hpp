@@ -1,8 +1,11 @@
 #pragma once
 
 #include "desktop/gtk/main_thread.hpp"
+#include "desktop/popover_placement.hpp"
 
 #include <gtk/gtk.h>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <webkit2/webkit2.h>
 
@@ -17,6 +20,7 @@ public:
 
     virtual MainThread& main_thread() = 0;
     virtual GtkApplication* application() = 0;
+    virtual const std::string& application_id() const = 0;
 
     // The window's close button or the page asked to close: true keeps the window.
     virtual bool close_requested(WebWindow& window) = 0;
@@ -32,6 +36,10 @@ public:
     virtual void pressed(WebWindow& window) = 0;
     // The page asked for a new window showing `url`; the view itself shows none.
     virtual void new_window_requested(WebWindow& window, std::string_view url) = 0;
+    // The point of the tray host's last Activate, as the host meant it; none before the first.
+    virtual std::optional<ItemPoint> tray_point() = 0;
+    // The activation token the host gave with its last Activate, once; empty when there is none.
+    virtual std::string take_activation_token() = 0;
 };
 
 }  // namespace desktop::gtk

@@ -78,8 +78,13 @@ export function currentWindow(): PelsoWindow | undefined {
 }
 
 // An older native side, or the browser, says nothing: assume a composited
-// screen and the page's own title bar.
-export const DEFAULT_PLATFORM: PlatformInfo = { os: "linux", composited: true, systemTitleBar: false };
+// screen, the page's own title bar and no material behind the popover.
+export const DEFAULT_PLATFORM: PlatformInfo = {
+  os: "linux",
+  composited: true,
+  systemTitleBar: false,
+  nativeMaterial: false,
+};
 
 // Each member is taken only when it has the right type.
 export function readPlatform(value: unknown): PlatformInfo {
@@ -89,6 +94,8 @@ export function readPlatform(value: unknown): PlatformInfo {
     composited: typeof record.composited === "boolean" ? record.composited : DEFAULT_PLATFORM.composited,
     systemTitleBar:
       typeof record.systemTitleBar === "boolean" ? record.systemTitleBar : DEFAULT_PLATFORM.systemTitleBar,
+    nativeMaterial:
+      typeof record.nativeMaterial === "boolean" ? record.nativeMaterial : DEFAULT_PLATFORM.nativeMaterial,
   };
 }
 

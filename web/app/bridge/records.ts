@@ -130,4 +130,6 @@ export interface PlatformInfo {
   os?: string;
   composited: boolean;
   systemTitleBar: boolean;
+  // Whether the desktop draws a material (a blur) behind the popover's window.
+  nativeMaterial: boolean;
 }

@@ -23,12 +23,14 @@ export function PopoverSurface({
   onRefresh,
   onStateChange,
   composited,
+  nativeMaterial,
 }: {
   state: DashboardState;
   refreshing: boolean;
   onRefresh: () => void;
   onStateChange: (state: DashboardState) => void;
   composited: boolean;
+  nativeMaterial: boolean;
 }) {
   const { t } = useTranslation();
   const notify = useNotify();
@@ -53,6 +55,18 @@ export function PopoverSurface({
       delete root.dataset.opaque;
     };
   }, [composited]);
+
+  // Escape closes the popover unless something inside it (an open list) took the key.
+  useEffect(() => {
+    if (!isDesktop()) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || event.defaultPrevented) return;
+      event.preventDefault();
+      bridge.hidePopover().catch((error: unknown) => console.error(`Could not hide the popover: ${errorText(error)}`));
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
 
   // Only the rows' size drives the window: the header changes with them or not at all.
   useEffect(() => {
@@ -94,7 +108,7 @@ export function PopoverSurface({
   };
 
   return (
-    <div className={styles.popover} data-native-material={isDesktop() ? "true" : undefined}>
+    <div className={styles.popover} data-native-material={isDesktop() ? String(nativeMaterial) : undefined}>
       <header ref={headerRef} className={styles.header}>
         <div className={styles.headerGroup}>
           {providers > 1 ? <QuotaFilters state={filters} onChange={changeFilters} compact /> : null}

@@ -99,6 +99,7 @@ export function AppShell() {
         onRefresh={refreshAll}
         onStateChange={setState}
         composited={platform.composited}
+        nativeMaterial={platform.nativeMaterial}
       />
     );
   }

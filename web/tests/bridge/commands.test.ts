@@ -148,13 +148,19 @@ describe("desktop shell", () => {
   });
 
   it("reads the platform record strictly and assumes the usual desktop without one", async () => {
-    expect(await platform()).toEqual({ os: "linux", composited: true, systemTitleBar: false });
+    const usual = { os: "linux", composited: true, systemTitleBar: false, nativeMaterial: false };
+    expect(await platform()).toEqual(usual);
     installDesktop();
-    expect(await platform()).toEqual({ os: "linux", composited: true, systemTitleBar: false });
+    expect(await platform()).toEqual(usual);
     window.__PELSO_INTERNALS__ = {
       ...window.__PELSO_INTERNALS__!,
-      platform: async () => ({ os: "linux", composited: false, systemTitleBar: "yes" as never }),
+      platform: async () => ({ os: "linux", composited: false, systemTitleBar: "yes" as never, nativeMaterial: 1 as never }),
     };
-    expect(await platform()).toEqual({ os: "linux", composited: false, systemTitleBar: false });
+    expect(await platform()).toEqual({ os: "linux", composited: false, systemTitleBar: false, nativeMaterial: false });
+    window.__PELSO_INTERNALS__ = {
+      ...window.__PELSO_INTERNALS__!,
+      platform: async () => ({ os: "macos", composited: true, systemTitleBar: true, nativeMaterial: true }),
+    };
+    expect(await platform()).toEqual({ os: "macos", composited: true, systemTitleBar: true, nativeMaterial: true });
   });
 });

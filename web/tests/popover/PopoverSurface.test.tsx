@@ -7,7 +7,7 @@ import type { DashboardState, TraySummary } from "../../app/bridge/records";
 import { saveFilters } from "../../app/dashboard/filters";
 import { nextTraySummary, popoverHeight } from "../../app/popover/popoverChoices";
 import { PopoverSurface } from "../../app/popover/PopoverSurface";
-import { installDesktop } from "../fakeDesktop";
+import { commandsSent, installDesktop } from "../fakeDesktop";
 import { renderPage } from "../i18nTesting";
 
 // jsdom lays nothing out: the heights come from this table, the observer from the test.
@@ -41,9 +41,18 @@ afterEach(() => {
   heights.rows = 300;
 });
 
-function Surface({ initial }: { initial: DashboardState }) {
+function Surface({ initial, nativeMaterial = false }: { initial: DashboardState; nativeMaterial?: boolean }) {
   const [state, setState] = useState(initial);
-  return <PopoverSurface state={state} refreshing={false} onRefresh={() => {}} onStateChange={setState} composited />;
+  return (
+    <PopoverSurface
+      state={state}
+      refreshing={false}
+      onRefresh={() => {}}
+      onStateChange={setState}
+      composited
+      nativeMaterial={nativeMaterial}
+    />
+  );
 }
 
 function withPin(summary: TraySummary | undefined): DashboardState {
@@ -90,6 +99,19 @@ describe("popover height", () => {
   });
 });
 
+describe("the popover's fill", () => {
+  // "true": the tint over the desktop's material; "false": the theme's opaque background.
+  it.each([
+    ["a material drawn behind it", true, "true"],
+    ["nothing drawn behind it", false, "false"],
+  ])("in the desktop app with %s", async (_name, nativeMaterial, wanted) => {
+    installDesktop();
+    const view = renderPage(<Surface initial={PREVIEW_STATE} nativeMaterial={nativeMaterial} />);
+    await screen.findByRole("button", { name: "Refresh quotas" });
+    expect(view.container.querySelector("[data-native-material]")?.getAttribute("data-native-material")).toBe(wanted);
+  });
+});
+
 describe("the pin", () => {
   it.each([
     ["pins an unpinned window", undefined, "claude-work", "five_hour", { connectionId: "claude-work", windowKey: "five_hour" }],
@@ -127,6 +149,27 @@ describe("the pin", () => {
     await waitFor(() => expect(logged).toHaveBeenCalledWith(expect.stringContaining("disk full")));
     expect(within(screen.getByRole("region", { name: "Notifications" })).getByText("disk full")).toBeInTheDocument();
     expect(within(work).getByRole("button", { name: "Session (5h) shown in the menu bar" })).toBeInTheDocument();
+  });
+});
+
+describe("the keyboard", () => {
+  const takeEscape = (event: KeyboardEvent) => {
+    if (event.key === "Escape") event.preventDefault();
+  };
+  afterEach(() => document.removeEventListener("keydown", takeEscape, true));
+
+  it.each([
+    ["Escape hides it", "{Escape}", false, ["hide_popover"]],
+    ["an Escape an open list inside took leaves it", "{Escape}", true, []],
+    ["another key leaves it", "a", false, []],
+  ])("%s", async (_name, keys, listTakesEscape, wanted) => {
+    const fake = installDesktop({ hide_popover: () => null });
+    renderPage(<Surface initial={PREVIEW_STATE} />);
+    await screen.findByRole("button", { name: "Refresh quotas" });
+    if (listTakesEscape) document.addEventListener("keydown", takeEscape, true);
+    await userEvent.keyboard(keys);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(commandsSent(fake).filter((command) => command === "hide_popover")).toEqual(wanted);
   });
 });
 

@@ -1,0 +1,94 @@
+#pragma once
+
+// A sway compositor on the headless backend with waybar's tray on a private
+// session bus: the Wayland desktop the GUI tests run the app on. sway
+// refuses to run as root, so under root it runs as the unprivileged user
+// scripts/setup makes, in a runtime folder of its own; the test's own
+// clients (waybar, the app, grim) reach its socket by its path.
+
+#include "common/temp_dir.hpp"
+#include "desktop/image.hpp"
+#include "desktop/popover_placement.hpp"
+#include "gtk/app_process.hpp"
+#include "json/json.hpp"
+#include "sni/private_bus.hpp"
+#include "wayland/virtual_pointer.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace wayland_test {
+
+inline constexpr const char* compositor_user = "pelso-compositor";
+inline constexpr int output_width = 1280;
+inline constexpr int output_height = 800;
+inline constexpr int bar_height = 30;
+// What the desktop shows where nothing is: nothing in the app is this colour.
+inline constexpr std::uint8_t desktop_rgb[3] = {0xff, 0x00, 0xff};
+inline constexpr std::uint8_t bar_rgb[3] = {0x20, 0x20, 0x20};
+
+struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+};
+
+class SwayDesktop {
+public:
+    // waybar's bar, with only its tray, at this edge of the output.
+    explicit SwayDesktop(desktop::Edge bar_edge);
+    ~SwayDesktop();
+    SwayDesktop(const SwayDesktop&) = delete;
+    SwayDesktop& operator=(const SwayDesktop&) = delete;
+
+    // Empty when sway, waybar and the pointer are ready; else why not.
+    const std::string& failure() const { return failure_; }
+
+    // The environment a Wayland client of this desktop runs with, in its own home.
+    std::map<std::string, std::string> client_environment(const testing_support::TempDir& home) const;
+    const std::string& bus_address() const { return bus_.address(); }
+
+    // sway's answer to an IPC message (swaymsg -t), parsed; none when it fails.
+    std::optional<json::Value> ask(const std::string& type, const std::string& payload = {}) const;
+    bool command(const std::string& text) const;
+
+    // What the output shows now.
+    std::optional<desktop::Image> screenshot() const;
+    // The same, as a PNG file for a person to look at.
+    bool save_screenshot(const std::string& path) const;
+    // Where the bar is.
+    Box bar() const;
+
+    VirtualPointer& pointer() { return *pointer_; }
+    // A key on a keyboard of the test's own.
+    bool press_key(const std::string& name) const;
+
+    std::string logs() const;
+
+private:
+    std::map<std::string, std::string> tool_environment() const;
+
+    testing_support::TempDir dir_;
+    std::string runtime_;   // sway's runtime folder
+    std::string display_;   // the path of its Wayland socket
+    std::string ipc_;       // the path of its IPC socket
+    desktop::Edge bar_edge_;
+    sni_test::PrivateBus bus_;
+    std::unique_ptr<gtk_test::AppProcess> sway_;
+    std::unique_ptr<gtk_test::AppProcess> waybar_;
+    std::unique_ptr<VirtualPointer> pointer_;
+    std::string failure_;
+};
+
+// Each pixel of `box` (clipped to the image) with its red, green and blue.
+void for_each_pixel(const desktop::Image& image, const Box& box,
+                    const std::function<void(int x, int y, const std::uint8_t* rgb)>& visit);
+// The smallest box holding every pixel of `within` whose colour is farther than `tolerance` from `rgb`.
+std::optional<Box> box_unlike(const desktop::Image& image, const Box& within, const std::uint8_t rgb[3],
+                              int tolerance);
+
+}  // namespace wayland_test
