@@ -27,7 +27,7 @@ struct Failure {
     // The text with the quoted part left out.
     std::string own_words() const;
 
-    friend bool operator==(const Failure& failure, std::string_view text) { return failure.text == text; }
+    friend bool operator==(const Failure& failure, std::string_view other) { return failure.text == other; }
 };
 
 // Writes the text.

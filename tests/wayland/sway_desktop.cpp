@@ -1,7 +1,7 @@
 #include "wayland/sway_desktop.hpp"
 
 #include "gtk/app_environment.hpp"
-#include "shell/decode_png.hpp"
+#include "desktop/decode_png.hpp"
 
 #include <glib.h>
 #include <pwd.h>
@@ -224,7 +224,7 @@ std::optional<desktop::Image> SwayDesktop::screenshot() const {
     gchar* contents = nullptr;
     gsize length = 0;
     if (g_file_get_contents(file.c_str(), &contents, &length, nullptr) == FALSE) return std::nullopt;
-    auto image = tray_icons::decode_png(std::string_view(contents, length));
+    auto image = desktop::decode_png(std::string_view(contents, length));
     g_free(contents);
     if (!image) return std::nullopt;
     return std::move(*image);
