@@ -1,6 +1,7 @@
 #include "desktop/gtk/status_notifier.hpp"
 
 #include "desktop/gtk/host_survey.hpp"
+#include "glib_owned/owned.hpp"
 
 #include <unistd.h>
 
@@ -130,16 +131,8 @@ constexpr const char* introspection_xml = R"xml(<node>
   </interface>
 </node>)xml";
 
-struct VariantUnref {
-    void operator()(GVariant* value) const noexcept { g_variant_unref(value); }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
-
-std::string take_message(GError* error) {
-    std::string text = error != nullptr ? error->message : "unknown error";
-    g_clear_error(&error);
-    return text;
-}
+using VariantPtr = glib_owned::Variant;
+using glib_owned::take_message;
 
 bool valid_utf8(std::string_view text) {
     return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) != FALSE;
