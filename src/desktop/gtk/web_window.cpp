@@ -27,7 +27,7 @@ WebKitSettings* page_settings() {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    // A small page needs no GL compositor (see also run.cpp).
+    // A small page needs no GL compositor (see also make_desktop.cpp).
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 #ifdef NDEBUG
     webkit_settings_set_enable_developer_extras(settings, FALSE);
