@@ -75,6 +75,14 @@ GVariant* layout_node(const ItemState& state, gint32 menu_id, gint32 depth, cons
     return g_variant_new("(i@a{sv}av)", menu_id, menu_properties(state, menu_id, names), &children);
 }
 
+// Each id of an "ai" value, in order.
+void for_each_id(GVariant* ids, const std::function<void(gint32)>& visit) {
+    GVariantIter iter;
+    g_variant_iter_init(&iter, ids);
+    gint32 menu_id = 0;
+    while (g_variant_iter_next(&iter, "i", &menu_id)) visit(menu_id);
+}
+
 void return_unknown_id(GDBusMethodInvocation* invocation, gint32 menu_id) {
     g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
                                           "No menu item with id %d", menu_id);
@@ -100,13 +108,10 @@ void get_group_properties(const ItemState& state, GVariant* parameters, GDBusMet
     g_variant_unref(names_array);
     GVariantBuilder found;
     g_variant_builder_init(&found, G_VARIANT_TYPE("a(ia{sv})"));
-    GVariantIter iter;
-    g_variant_iter_init(&iter, ids);
-    gint32 menu_id = 0;
-    while (g_variant_iter_next(&iter, "i", &menu_id)) {
+    for_each_id(ids, [&](gint32 menu_id) {
         if (state.known_id(menu_id))
             g_variant_builder_add(&found, "(i@a{sv})", menu_id, menu_properties(state, menu_id, names));
-    }
+    });
     g_variant_unref(ids);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &found));
 }
@@ -192,12 +197,9 @@ void about_to_show_group(const ItemState& state, GVariant* parameters, GDBusMeth
     GVariant* ids = g_variant_get_child_value(parameters, 0);
     GVariantBuilder unknown;
     g_variant_builder_init(&unknown, G_VARIANT_TYPE("ai"));
-    GVariantIter iter;
-    g_variant_iter_init(&iter, ids);
-    gint32 menu_id = 0;
-    while (g_variant_iter_next(&iter, "i", &menu_id)) {
+    for_each_id(ids, [&](gint32 menu_id) {
         if (!state.known_id(menu_id)) g_variant_builder_add(&unknown, "i", menu_id);
-    }
+    });
     g_variant_unref(ids);
     g_dbus_method_invocation_return_value(
         invocation, g_variant_new("(@aiai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0), &unknown));
