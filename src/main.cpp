@@ -1,5 +1,5 @@
 #include "app/entry.hpp"
-#include "desktop/gtk/run.hpp"
+#include "desktop/gtk/make_desktop.hpp"
 
 #include <cstdio>
 

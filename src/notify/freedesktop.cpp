@@ -1,5 +1,7 @@
 #include "notify/freedesktop.hpp"
 
+#include "glib_owned/owned.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -9,20 +11,9 @@ namespace {
 
 constexpr const char* interface_name = "org.freedesktop.Notifications";
 
-struct ErrorFree {
-    void operator()(GError* error) const noexcept { g_error_free(error); }
-};
-using Error = std::unique_ptr<GError, ErrorFree>;
-
-struct VariantUnref {
-    void operator()(GVariant* value) const noexcept { g_variant_unref(value); }
-};
-using Variant = std::unique_ptr<GVariant, VariantUnref>;
-
-struct ObjectUnref {
-    void operator()(GDBusConnection* bus) const noexcept { g_object_unref(bus); }
-};
-using Bus = std::unique_ptr<GDBusConnection, ObjectUnref>;
+using glib_owned::Error;
+using glib_owned::Variant;
+using Bus = glib_owned::Object<GDBusConnection>;
 
 using Clock = std::chrono::steady_clock;
 

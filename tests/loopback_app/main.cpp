@@ -3,7 +3,7 @@
 // people run has no such switch.
 #include "app/entry.hpp"
 #include "common/setup_config.hpp"
-#include "desktop/gtk/run.hpp"
+#include "desktop/gtk/make_desktop.hpp"
 
 #include <cstdio>
 #include <cstdlib>

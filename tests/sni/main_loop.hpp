@@ -1,5 +1,7 @@
 #pragma once
 
+#include "glib_owned/owned.hpp"
+
 #include <gio/gio.h>
 
 #include <chrono>
@@ -9,10 +11,7 @@
 
 namespace sni_test {
 
-struct VariantUnref {
-    void operator()(GVariant* value) const noexcept { g_variant_unref(value); }
-};
-using Variant = std::unique_ptr<GVariant, VariantUnref>;
+using glib_owned::Variant;
 
 // A value from its text form; empty when the text does not parse.
 Variant parse(const char* text);

@@ -1,8 +1,9 @@
 #include "desktop/gtk/autostart_entry.hpp"
 
+#include "glib_owned/owned.hpp"
+
 #include <glib.h>
 
-#include <memory>
 #include <system_error>
 
 namespace desktop::gtk {
@@ -11,16 +12,8 @@ namespace {
 
 constexpr const char* group = G_KEY_FILE_DESKTOP_GROUP;
 
-struct KeyFileFree {
-    void operator()(GKeyFile* file) const { g_key_file_free(file); }
-};
-using KeyFile = std::unique_ptr<GKeyFile, KeyFileFree>;
-
-std::string take_message(GError* error, const char* fallback) {
-    std::string message = error != nullptr ? error->message : fallback;
-    g_clear_error(&error);
-    return message;
-}
+using glib_owned::KeyFile;
+using glib_owned::take_message;
 
 std::string text_of(GKeyFile* file, const char* key) {
     gchar* value = g_key_file_get_string(file, group, key, nullptr);

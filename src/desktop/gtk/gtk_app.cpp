@@ -4,14 +4,13 @@
 #include "desktop/gtk/bridge_protocol.hpp"
 #include "desktop/gtk/data_dir.hpp"
 #include "desktop/gtk/failure_dialog.hpp"
-#include "desktop/gtk/framework_call.hpp"
+#include "desktop/gtk/framework_commands.hpp"
 #include "desktop/gtk/gtk_tray.hpp"
 #include "desktop/gtk/listeners.hpp"
 #include "desktop/gtk/main_thread.hpp"
-#include "desktop/gtk/page_address.hpp"
 #include "desktop/gtk/page_reply.hpp"
+#include "desktop/gtk/page_scheme.hpp"
 #include "desktop/gtk/panel_theme.hpp"
-#include "desktop/gtk/quiet_trim.hpp"
 #include "desktop/gtk/relaunch.hpp"
 #include "desktop/gtk/services.hpp"
 #include "desktop/gtk/web_window.hpp"
@@ -264,51 +263,10 @@ public:
                                             window.label())));
         auto framework = read_framework_call(call->command, call->args);
         if (!framework) return respond(fail(framework.error()));
-        respond(std::visit([&](const auto& decoded) { return carry_out(window, decoded); }, *framework));
+        respond(framework_.carry_out(window, *framework));
     }
 
 private:
-    // --- framework commands, for the window whose page called ---
-
-    Result<json::Ordered> carry_out(WebWindow& window, const ListenCall& call) {
-        listeners_.add(window.label(), call.event, call.id);
-        return json::Ordered(call.id);
-    }
-    Result<json::Ordered> carry_out(WebWindow& window, const UnlistenCall& call) {
-        listeners_.remove(window.label(), call.event, call.id);
-        return json::Ordered(nullptr);
-    }
-    Result<json::Ordered> carry_out(WebWindow&, const EmitCall& call) {
-        emit(call.event, json::Ordered(call.payload));
-        return json::Ordered(nullptr);
-    }
-    Result<json::Ordered> carry_out(WebWindow& window, const SetSizeCall& call) {
-        return nothing(window.set_size(call.width, call.height));
-    }
-    Result<json::Ordered> carry_out(WebWindow& window, const SetThemeCall& call) {
-        return nothing(window.set_theme(call.theme));
-    }
-    Result<json::Ordered> carry_out(WebWindow& window, const WindowCall& call) {
-        switch (call.action) {
-            case WindowAction::StartDragging: return nothing(window.start_dragging());
-            case WindowAction::Show: return nothing(window.show());
-            case WindowAction::Hide: return nothing(window.hide());
-            case WindowAction::SetFocus: return nothing(window.set_focus());
-            case WindowAction::Close: return nothing(window.request_close());
-        }
-        return json::Ordered(nullptr);
-    }
-    Result<json::Ordered> carry_out(WebWindow&, const RestartCall&) {
-        relaunch();
-        return json::Ordered(nullptr);
-    }
-    Result<json::Ordered> carry_out(WebWindow& window, const PlatformCall&) { return window.platform_record(); }
-
-    static Result<json::Ordered> nothing(const Result<void>& done) {
-        if (!done) return fail(done.error());
-        return json::Ordered(nullptr);
-    }
-
     // --- the views ---
 
     Result<WebKitWebContext*> web_context() {
@@ -325,10 +283,7 @@ private:
         g_object_unref(manager);
         // Every asset is in memory already: no page or resource caches.
         webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-        const std::string scheme(context::scheme);
-        webkit_web_context_register_uri_scheme(context_, scheme.c_str(), on_page_request, this, nullptr);
-        webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context_),
-                                                              scheme.c_str());
+        page_scheme_.register_in(context_);
         return context_;
     }
 
@@ -357,36 +312,6 @@ private:
         for (const auto& window : all_windows_)
             if (window->alive()) live.push_back(window);
         return live;
-    }
-
-    static void on_page_request(WebKitURISchemeRequest* request, gpointer self) {
-        static_cast<Impl*>(self)->answer_page_request(request);
-    }
-
-    void answer_page_request(WebKitURISchemeRequest* request) {
-        std::optional<context::Served> served;
-        if (const auto target = page_request(webkit_uri_scheme_request_get_uri(request)))
-            served = options_.page.serve(*target);
-        const bool found = served.has_value();
-        if (!found) served = context::Served{"Not found", "text/plain; charset=utf-8", std::nullopt};
-
-        auto* body = new std::string(std::move(served->bytes));
-        GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                                   [](gpointer text) { delete static_cast<std::string*>(text); }, body);
-        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-        WebKitURISchemeResponse* response =
-            webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-        webkit_uri_scheme_response_set_status(response, found ? 200 : 404, nullptr);
-        webkit_uri_scheme_response_set_content_type(response, served->content_type.c_str());
-        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-        if (served->content_security_policy)
-            soup_message_headers_append(headers, "Content-Security-Policy", served->content_security_policy->c_str());
-        webkit_uri_scheme_response_set_http_headers(response, headers);
-        webkit_uri_scheme_request_finish_with_response(request, response);
-        g_object_unref(response);
-        g_object_unref(stream);
-        g_bytes_unref(bytes);
-        served_.touch();
     }
 
     // --- compositing ---
@@ -437,13 +362,13 @@ private:
     AutostartLoginItem login_item_;
     WebKitWebContext* context_ = nullptr;
     Listeners listeners_;  // main thread only
+    FrameworkCommands framework_{listeners_, app_};  // main thread only
     std::function<void()> ready_;
     bool started_ = false;
     bool default_icon_set_ = false;
     std::optional<ItemPoint> tray_point_;  // main thread only, as the next two
     std::string activation_token_;
-    // The page's files come in bursts (a load of each view); their copies' pages go back after each.
-    QuietTrim served_{2000};
+    PageScheme page_scheme_{options_.page.serve};
 
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;

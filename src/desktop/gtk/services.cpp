@@ -2,6 +2,7 @@
 
 #include "context/context.hpp"
 #include "desktop/gtk/web_window.hpp"
+#include "glib_owned/owned.hpp"
 
 #include <gio/gio.h>
 
@@ -13,9 +14,7 @@ Result<void> GtkOpener::open_url(std::string_view url) {
     const std::string address(url);
     GError* error = nullptr;
     if (g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error) != FALSE) return {};
-    std::string reason = error != nullptr ? error->message : "no application opens it";
-    g_clear_error(&error);
-    return fail("The address could not be opened: " + reason);
+    return fail("The address could not be opened: " + glib_owned::take_message(error, "no application opens it"));
 }
 
 Result<void> GtkPositioner::move_to_tray_center(Window& window) {

@@ -1,5 +1,7 @@
 #include "desktop/gtk/titled_icon.hpp"
 
+#include "glib_owned/owned.hpp"
+
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -24,10 +26,7 @@ struct CairoDestroy {
     void operator()(cairo_t* cr) const noexcept { cairo_destroy(cr); }
 };
 using Cairo = std::unique_ptr<cairo_t, CairoDestroy>;
-struct LayoutUnref {
-    void operator()(PangoLayout* layout) const noexcept { g_object_unref(layout); }
-};
-using Layout = std::unique_ptr<PangoLayout, LayoutUnref>;
+using Layout = glib_owned::Object<PangoLayout>;
 
 double lightness(const Rgb& colour) { return 0.2126 * colour.red + 0.7152 * colour.green + 0.0722 * colour.blue; }
 

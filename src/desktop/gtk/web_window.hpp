@@ -86,6 +86,7 @@ private:
 
     // The popover's outside-click rule: a pointer grab while it shows, or,
     // where no grab can be had, losing the focus.
+    void connect_popover_signals();
     void grab_pointer(int attempts_left);
     void release_pointer();
 

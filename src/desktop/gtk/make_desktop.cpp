@@ -1,4 +1,4 @@
-#include "desktop/gtk/run.hpp"
+#include "desktop/gtk/make_desktop.hpp"
 
 #include "context/context.hpp"
 #include "desktop/gtk/display_backend.hpp"

@@ -1,0 +1,179 @@
+// The popover's side of a WebWindow: its place under the tray item and the
+// rule that hides it on a click outside, on Escape, or when it loses the focus.
+
+#include "desktop/gtk/web_window.hpp"
+
+#include "desktop/gtk/layer_popover.hpp"
+#include "desktop/gtk/monitor_area.hpp"
+#include "desktop/popover_placement.hpp"
+
+#include <gdk/gdkx.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace desktop::gtk {
+
+namespace {
+
+constexpr int grab_attempts = 10;
+constexpr guint grab_retry_ms = 50;
+
+// An X display with a Wayland compositor behind it.
+bool on_xwayland(GdkDisplay* display) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return GDK_IS_X11_DISPLAY(display) && wayland != nullptr && *wayland != '\0';
+}
+
+}  // namespace
+
+void WebWindow::connect_popover_signals() {
+    GtkWidget* widget = GTK_WIDGET(window_);
+    // After the view: an Escape the page kept for itself (a list that closes) never comes here.
+    g_signal_connect_after(widget, "key-press-event", G_CALLBACK(on_key_press), this);
+    g_signal_connect(widget, "map-event", G_CALLBACK(on_map_event), this);
+    g_signal_connect(widget, "unmap-event", G_CALLBACK(on_unmap_event), this);
+    g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_in), this);
+    g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_out), this);
+    g_signal_connect(widget, "grab-broken-event", G_CALLBACK(on_grab_broken), this);
+}
+
+Result<void> WebWindow::move_to_tray_center(const Rect& item) {
+    if (auto alive = when_alive("be placed"); !alive) return alive;
+    GtkWidget* widget = GTK_WIDGET(window_);
+    gtk_widget_realize(widget);
+    GdkWindow* native = gtk_widget_get_window(widget);
+    int width = 0;
+    int height = 0;
+    if (gtk_widget_get_mapped(widget)) {
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(native, &frame);
+        width = frame.width;
+        height = frame.height;
+    } else {
+        gtk_window_get_size(window_, &width, &height);
+    }
+    return place(item, width, height);
+}
+
+Result<void> WebWindow::place(const Rect& item, int width, int height) {
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (layer_) return place_layer(item, width, height);
+    // GTK places windows in logical pixels; the tray's rectangle is physical.
+    const int scale = native != nullptr ? std::max(1, gdk_window_get_scale_factor(native)) : 1;
+    const auto area = native != nullptr ? monitor_area_at(gdk_window_get_display(native), {item.x, item.y}, scale)
+                                        : std::nullopt;
+    if (!area) return fail("No monitor found for the window");
+    const Point at = popover_position(item, {width * scale, height * scale}, area->monitor, area->work_area);
+    gtk_window_move(window_, at.x / scale, at.y / scale);
+    placed_from_ = item;
+    return {};
+}
+
+// The host's point as it meant it; a recorded rectangle alone is a point on the screen.
+Result<void> WebWindow::place_layer(const Rect& item, int width, int height) {
+    ItemPoint point = host_.tray_point().value_or(ItemPoint{{item.x + item.width / 2, item.y + item.height / 2}});
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    // A bar's point names no output: the compositor's own choice, measured as the first.
+    GdkMonitor* monitor = point.in_bar ? nullptr : gdk_display_get_monitor_at_point(display, point.point.x,
+                                                                                    point.point.y);
+    GdkMonitor* measured = monitor != nullptr ? monitor : gdk_display_get_monitor(display, 0);
+    if (measured == nullptr) return fail("No monitor found for the window");
+    GdkRectangle output{};
+    gdk_monitor_get_geometry(measured, &output);
+    place_layer_popover(window_,
+                        edge_placement(point, {width, height}, {output.x, output.y, output.width, output.height}),
+                        monitor);
+    placed_from_ = item;
+    return {};
+}
+
+bool WebWindow::contains(double x_root, double y_root) const {
+    if (window_ == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window_))) return false;
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (native == nullptr) return false;
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(native, &frame);
+    return x_root >= frame.x && x_root < frame.x + frame.width && y_root >= frame.y && y_root < frame.y + frame.height;
+}
+
+void WebWindow::grab_pointer(int attempts_left) {
+    grab_retry_ = 0;
+    if (window_ == nullptr || grabbed_ || !gtk_widget_get_mapped(GTK_WIDGET(window_))) return;
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+    GdkDisplay* display = gdk_window_get_display(native);
+    // Wayland gives no grab over other clients; the focus rule stands in there.
+    if (!GDK_IS_X11_DISPLAY(display)) return;
+    const GdkGrabStatus status = gdk_seat_grab(gdk_display_get_default_seat(display), native,
+                                               GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr, nullptr, nullptr,
+                                               nullptr);
+    grabbed_ = status == GDK_GRAB_SUCCESS;
+    if (grabbed_ || attempts_left <= 1) return;
+    // Not viewable yet, or the tray's host still holds the click's own grab.
+    struct Retry {
+        WebWindow* window;
+        int attempts_left;
+    };
+    grab_retry_ = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, grab_retry_ms,
+        [](gpointer data) -> gboolean {
+            const auto* retry = static_cast<Retry*>(data);
+            retry->window->grab_pointer(retry->attempts_left);
+            return G_SOURCE_REMOVE;
+        },
+        new Retry{this, attempts_left - 1}, [](gpointer data) { delete static_cast<Retry*>(data); });
+}
+
+void WebWindow::release_pointer() {
+    if (grab_retry_ != 0) {
+        g_source_remove(grab_retry_);
+        grab_retry_ = 0;
+    }
+    if (!grabbed_ || window_ == nullptr) return;
+    grabbed_ = false;
+    gdk_seat_ungrab(gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window_))));
+}
+
+gboolean WebWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    window->focus_armed_ = false;
+    window->grab_pointer(grab_attempts);
+    return FALSE;
+}
+
+gboolean WebWindow::on_unmap_event(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    window->focus_armed_ = false;
+    window->hide_on_release_ = false;
+    window->release_pointer();
+    return FALSE;
+}
+
+gboolean WebWindow::on_focus_in(GtkWidget* widget, GdkEvent*, gpointer self) {
+    // Focus changes from before this showing may still be on their way.
+    if (gtk_widget_get_mapped(widget)) static_cast<WebWindow*>(self)->focus_armed_ = true;
+    return FALSE;
+}
+
+gboolean WebWindow::on_focus_out(GtkWidget* widget, GdkEvent*, gpointer self) {
+    auto* window = static_cast<WebWindow*>(self);
+    // With the grab, only a click hides it: moving the focus by keyboard does
+    // not. Under XWayland the grab never sees a click on a Wayland client
+    // (the shell's desktop, its bar), but the focus does leave.
+    const bool grab_rules = window->grabbed_ || window->grab_retry_ != 0;
+    if (window->focus_armed_ && (!grab_rules || on_xwayland(gtk_widget_get_display(widget)))) (void)window->do_hide();
+    return FALSE;
+}
+
+gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) {
+    if (event->keyval != GDK_KEY_Escape) return FALSE;
+    (void)static_cast<WebWindow*>(self)->do_hide();
+    return TRUE;
+}
+
+gboolean WebWindow::on_grab_broken(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<WebWindow*>(self)->grabbed_ = false;
+    return FALSE;
+}
+
+}  // namespace desktop::gtk
