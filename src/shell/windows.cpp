@@ -54,7 +54,7 @@ void toggle_popover(desktop::App& app) {
         (void)popover->hide();
         return;
     }
-    // Without a recorded tray position the popover shows where it last was.
+    // With no tray position known the backend guesses one, or it shows where it last was.
     (void)app.positioner().move_to_tray_center(*popover);
     (void)popover->show();
     (void)popover->set_focus();

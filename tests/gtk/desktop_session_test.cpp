@@ -376,6 +376,31 @@ TEST_F(DesktopSession, ThePopoverStaysOnTheMonitorWhereverTheHostSaysTheItemIs) 
     }
 }
 
+// GNOME's AppIndicator extension opens the menu on a click and never says
+// where its item is: its first entry, before any click on the item, opens the
+// popover at the top right, where that host keeps its items; again, hides it.
+TEST_F(DesktopSession, TheMenusFirstEntryOpensThePopoverAtTheTopRightBeforeAnyClick) {
+    auto running = start_app("menu-first");
+    ASSERT_TRUE(running) << running.error();
+    const auto show = menu_id(running->item, messages::t("en-US", "Tray.ShowQuotas"));
+    ASSERT_TRUE(show);
+    const auto click_entry = [&] {
+        return sni_test::call(peer_.get(), running->item, menu_path, "com.canonical.dbusmenu", "Event",
+                              g_variant_new("(isvu)", *show, "clicked", g_variant_new_int32(0), 0u))
+            .error;
+    };
+    ASSERT_EQ(click_entry(), "");
+    ASSERT_TRUE(wait_until([&] { return x_->viewable(running->popover); })) << running->app->stderr_text();
+    const auto placed = placed_when(running->popover, [](const XClient::Geometry& at) {
+        return at.x + at.width == Xvfb::width && at.y == 0;
+    });
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->x + placed->width, Xvfb::width);
+    EXPECT_EQ(placed->y, 0);
+    ASSERT_EQ(click_entry(), "");
+    EXPECT_TRUE(wait_until([&] { return !x_->viewable(running->popover); }));
+}
+
 TEST_F(DesktopSession, AClosedPopoverShowsAgainOnTheNextClick) {
     auto running = start_app("close");
     ASSERT_TRUE(running) << running.error();
