@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/gtk/framework_call.hpp"
+#include "desktop/gtk/input_shield.hpp"
 #include "desktop/gtk/window_host.hpp"
 #include "desktop/positioner.hpp"
 #include "desktop/window.hpp"
@@ -101,6 +102,9 @@ private:
     static gboolean on_focus_out(GtkWidget* widget, GdkEvent*, gpointer self);
     static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean on_grab_broken(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
+    // Under XWayland, where the grab misses clicks on the shell.
+    void cover_shield();
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer);
     static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
@@ -129,6 +133,7 @@ private:
     bool focus_armed_ = false;  // the popover has had the focus in this showing
     bool hide_on_release_ = false;  // a press outside the popover came through its grab
     guint grab_retry_ = 0;
+    std::unique_ptr<InputShield> shield_;  // made the first time it is needed
 };
 
 }  // namespace desktop::gtk

@@ -36,6 +36,18 @@ void WebWindow::connect_popover_signals() {
     g_signal_connect(widget, "focus-in-event", G_CALLBACK(on_focus_in), this);
     g_signal_connect(widget, "focus-out-event", G_CALLBACK(on_focus_out), this);
     g_signal_connect(widget, "grab-broken-event", G_CALLBACK(on_grab_broken), this);
+    g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), this);
+}
+
+void WebWindow::cover_shield() {
+    GtkWidget* widget = GTK_WIDGET(window_);
+    if (window_ == nullptr || !gtk_widget_get_mapped(widget) || !on_xwayland(gtk_widget_get_display(widget))) return;
+    GdkScreen* screen = gtk_widget_get_screen(widget);
+    if (!InputShield::available(screen)) return;
+    if (!shield_) shield_ = std::make_unique<InputShield>([this] { (void)do_hide(); });
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gtk_widget_get_window(widget), &frame);
+    shield_->cover_around(screen, frame);
 }
 
 Result<void> WebWindow::move_to_tray_center(const Rect& item) {
@@ -138,6 +150,7 @@ gboolean WebWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
     window->focus_armed_ = false;
     window->grab_pointer(grab_attempts);
+    window->cover_shield();
     return FALSE;
 }
 
@@ -146,6 +159,7 @@ gboolean WebWindow::on_unmap_event(GtkWidget*, GdkEvent*, gpointer self) {
     window->focus_armed_ = false;
     window->hide_on_release_ = false;
     window->release_pointer();
+    if (window->shield_) window->shield_->uncover();
     return FALSE;
 }
 
@@ -173,6 +187,12 @@ gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) 
 
 gboolean WebWindow::on_grab_broken(GtkWidget*, GdkEvent*, gpointer self) {
     static_cast<WebWindow*>(self)->grabbed_ = false;
+    return FALSE;
+}
+
+// Moved or resized while it shows: the shield's hole follows.
+gboolean WebWindow::on_configure(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<WebWindow*>(self)->cover_shield();
     return FALSE;
 }
 
