@@ -38,7 +38,9 @@ void place_layer_popover(GtkWindow* window, const EdgePlacement& placement, GdkM
     for (const auto edge : {GTK_LAYER_SHELL_EDGE_TOP, GTK_LAYER_SHELL_EDGE_BOTTOM, GTK_LAYER_SHELL_EDGE_LEFT,
                             GTK_LAYER_SHELL_EDGE_RIGHT}) {
         gtk_layer_set_anchor(window, edge, edge == layer_edge(placement.edge) || edge == start);
-        gtk_layer_set_margin(window, edge, edge == start ? placement.offset : 0);
+        gtk_layer_set_margin(window, edge, edge == start                          ? placement.offset
+                                           : edge == layer_edge(placement.edge) ? placement.margin
+                                                                                : 0);
     }
     gtk_layer_set_monitor(window, monitor);
 }

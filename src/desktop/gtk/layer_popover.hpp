@@ -14,7 +14,8 @@ namespace desktop::gtk {
 bool make_layer_popover(GtkWindow* window, const char* name_space);
 
 // Anchors a layer popover at an edge of `monitor` (null: the compositor's
-// choice), `placement.offset` logical pixels along it.
+// choice), `placement.offset` logical pixels along it and `placement.margin`
+// off it.
 void place_layer_popover(GtkWindow* window, const EdgePlacement& placement, GdkMonitor* monitor);
 
 }  // namespace desktop::gtk
