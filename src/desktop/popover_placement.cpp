@@ -20,7 +20,8 @@ Point popover_position(const Rect& item, Size window, const Rect& monitor, const
     return {clamp_start(x, window.width, area.x, area.width), clamp_start(y, window.height, area.y, area.height)};
 }
 
-EdgePlacement edge_placement(const ItemPoint& item, Size window, const Rect& output) {
+EdgePlacement edge_placement(const ItemPoint& item, Size window, const Rect& output,
+                             const std::optional<Rect>& work_area) {
     if (item.in_bar) {
         const TrayPlace tray = item.tray.value_or(TrayPlace{});
         const bool across = tray.edge == Edge::Top || tray.edge == Edge::Bottom;
@@ -28,8 +29,18 @@ EdgePlacement edge_placement(const ItemPoint& item, Size window, const Rect& out
         const std::int32_t offset = tray.side == BarSide::Start ? 0 : tray.side == BarSide::Middle ? spare / 2 : spare;
         return {tray.edge, offset};
     }
-    const Edge edge = item.point.y < output.y + output.height / 2 ? Edge::Top : Edge::Bottom;
-    return {edge, clamp_start(item.point.x - output.x - window.width / 2, window.width, 0, output.width)};
+    const bool top = item.point.y < output.y + output.height / 2;
+    const std::int32_t output_end = output.y + output.height;
+    const std::int32_t from_edge = std::max(0, top ? item.point.y - output.y : output_end - item.point.y);
+    std::int32_t margin = 2 * from_edge;
+    if (work_area) {
+        const std::int32_t area_end = work_area->y + work_area->height;
+        if (top && item.point.y < work_area->y) margin = work_area->y - output.y;
+        if (!top && item.point.y >= area_end) margin = output_end - area_end;
+    }
+    margin = std::clamp(margin, 0, std::max(0, output.height - window.height));
+    return {top ? Edge::Top : Edge::Bottom,
+            clamp_start(item.point.x - output.x - window.width / 2, window.width, 0, output.width), margin};
 }
 
 }  // namespace desktop

@@ -38,20 +38,26 @@ struct ItemPoint {
     std::optional<TrayPlace> tray;
 };
 
-// A popover anchored at an edge of the output: which edge, and how far along
-// it from the output's left (top for a side edge) its own start is.
+// A popover anchored at an edge of the output: which edge, how far along it
+// from the output's left (top for a side edge) its own start is, and how far
+// from the edge it keeps.
 struct EdgePlacement {
     Edge edge = Edge::Top;
     std::int32_t offset = 0;
+    std::int32_t margin = 0;
     bool operator==(const EdgePlacement&) const = default;
 };
 
-// For a layer surface, whose compositor keeps it clear of the panels'
-// exclusive zones. Inside a bar: at the bar's edge, on the tray's side of it
-// (the end of a top bar where the tray's place is unknown). A point on the
+// For a layer surface. Inside a bar: at the bar's edge, on the tray's side of
+// it (the end of a top bar where the tray's place is unknown), where the
+// compositor keeps it clear of the bar's exclusive zone. A point on the
 // screen: at the top or bottom edge of the output half holding it, centred on
-// the point. Always kept on the output. The point, the window and the output
-// in the same pixels.
-EdgePlacement edge_placement(const ItemPoint& item, Size window, const Rect& output);
+// the point, clear of the panel holding the point, which need not be a layer
+// surface with a zone: as far from the edge as the work area when the point
+// lies outside it, else twice the point's distance from the edge (an item
+// sits across the middle of its panel). Always kept on the output. The point,
+// the window, the output and the work area in the same pixels.
+EdgePlacement edge_placement(const ItemPoint& item, Size window, const Rect& output,
+                             const std::optional<Rect>& work_area = std::nullopt);
 
 }  // namespace desktop

@@ -55,32 +55,51 @@ TEST(EdgePlacement, AtThePanelsEdgeOnTheItemsSideWhateverPointTheHostGives) {
         const char* name;
         ItemPoint item;
         Rect output;
+        std::optional<Rect> work_area;
         EdgePlacement want;
     };
     for (const auto& c : std::vector<Case>{
              // waybar passes a point inside its icon: the tray's place in the bar decides.
-             {"tray at the end of a top bar", {{10, 15}, true, TrayPlace{Edge::Top, BarSide::End}}, output,
+             {"tray at the end of a top bar", {{10, 15}, true, TrayPlace{Edge::Top, BarSide::End}}, output, std::nullopt,
               {Edge::Top, 840}},
-             {"tray at the end of a bottom bar", {{10, 15}, true, TrayPlace{Edge::Bottom, BarSide::End}}, output,
+             {"tray at the end of a bottom bar", {{10, 15}, true, TrayPlace{Edge::Bottom, BarSide::End}}, output, std::nullopt,
               {Edge::Bottom, 840}},
-             {"tray at the start", {{10, 15}, true, TrayPlace{Edge::Bottom, BarSide::Start}}, output,
+             {"tray at the start", {{10, 15}, true, TrayPlace{Edge::Bottom, BarSide::Start}}, output, std::nullopt,
               {Edge::Bottom, 0}},
-             {"tray in the middle", {{10, 15}, true, TrayPlace{Edge::Top, BarSide::Middle}}, output,
+             {"tray in the middle", {{10, 15}, true, TrayPlace{Edge::Top, BarSide::Middle}}, output, std::nullopt,
               {Edge::Top, 420}},
-             {"tray of a side bar", {{10, 15}, true, TrayPlace{Edge::Right, BarSide::End}}, output,
+             {"tray of a side bar", {{10, 15}, true, TrayPlace{Edge::Right, BarSide::End}}, output, std::nullopt,
               {Edge::Right, 320}},
-             {"tray's place unknown", {{10, 15}, true, std::nullopt}, output, {Edge::Top, 840}},
-             // Plasma and GNOME pass a point on the screen: its half picks the edge, and it is centred on.
-             {"screen point above", {{700, 14}, false, std::nullopt}, output, {Edge::Top, 480}},
-             {"screen point below", {{700, 786}, false, std::nullopt}, output, {Edge::Bottom, 480}},
-             {"screen point at the right end", {{1275, 786}, false, std::nullopt}, output, {Edge::Bottom, 840}},
+             {"tray's place unknown", {{10, 15}, true, std::nullopt}, output, std::nullopt, {Edge::Top, 840}},
+             // Plasma and GNOME pass a point on the screen: its half picks the edge, it is centred on,
+             // and the panel holding it is kept clear: twice the point's distance from the edge.
+             {"screen point above", {{700, 14}, false, std::nullopt}, output, std::nullopt, {Edge::Top, 480, 28}},
+             {"screen point below", {{700, 786}, false, std::nullopt}, output, std::nullopt,
+              {Edge::Bottom, 480, 28}},
+             {"screen point at the right end", {{1275, 786}, false, std::nullopt}, output, std::nullopt,
+              {Edge::Bottom, 840, 28}},
              {"screen point on a second output", {{1990, 1060}, false, std::nullopt}, {1280, 0, 1920, 1080},
-              {Edge::Bottom, 490}},
+              std::nullopt, {Edge::Bottom, 490, 40}},
+             {"screen point on the edge", {{700, 799}, false, std::nullopt}, output, std::nullopt,
+              {Edge::Bottom, 480, 2}},
+             // A work area the point lies outside of says how thick the panel is.
+             {"panel below, work area known", {{1063, 777}, false, std::nullopt}, output, Rect{0, 0, 1280, 756},
+              {Edge::Bottom, 840, 44}},
+             {"panel above, work area known", {{700, 14}, false, std::nullopt}, output, Rect{0, 36, 1280, 764},
+              {Edge::Top, 480, 36}},
+             {"work area of a second output", {{1990, 1060}, false, std::nullopt}, {1280, 0, 1920, 1080},
+              Rect{1280, 0, 1920, 1032}, {Edge::Bottom, 490, 48}},
+             // One the point lies inside of (a Wayland output's whole geometry) tells nothing of the panel.
+             {"work area holding the point", {{1063, 777}, false, std::nullopt}, output, output,
+              {Edge::Bottom, 840, 46}},
+             // Far from the edge: the popover still ends on the output.
+             {"screen point near the middle", {{700, 390}, false, std::nullopt}, output, std::nullopt,
+              {Edge::Top, 480, 320}},
              // Wider than the output: its start stays on it.
-             {"narrow output", {{200, 10}, false, std::nullopt}, {0, 0, 400, 300}, {Edge::Top, 0}},
+             {"narrow output", {{200, 10}, false, std::nullopt}, {0, 0, 400, 300}, std::nullopt, {Edge::Top, 0}},
              {"narrow output, bar", {{200, 10}, true, TrayPlace{Edge::Top, BarSide::End}}, {0, 0, 400, 300},
-              {Edge::Top, 0}},
+              std::nullopt, {Edge::Top, 0}},
          }) {
-        EXPECT_EQ(desktop::edge_placement(c.item, popover, c.output), c.want) << c.name;
+        EXPECT_EQ(desktop::edge_placement(c.item, popover, c.output, c.work_area), c.want) << c.name;
     }
 }

@@ -27,7 +27,12 @@ bool make_layer_popover(GtkWindow* window, const char* name_space) {
     gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_TOP);
     // Zero: the compositor moves it off the panels' exclusive zones, and it reserves none itself.
     gtk_layer_set_exclusive_zone(window, 0);
-    gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND);
+    // Before version 4 there is no on-demand keyboard, and a popover opened
+    // with no activation token (from the menu) would never have it, so
+    // neither Escape nor a click elsewhere could hide it. Exclusive while
+    // shown: KWin still moves the focus to a surface clicked, which hides it.
+    gtk_layer_set_keyboard_mode(window, gtk_layer_get_protocol_version() >= 4 ? GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND
+                                                                              : GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE);
     return true;
 }
 
@@ -38,7 +43,9 @@ void place_layer_popover(GtkWindow* window, const EdgePlacement& placement, GdkM
     for (const auto edge : {GTK_LAYER_SHELL_EDGE_TOP, GTK_LAYER_SHELL_EDGE_BOTTOM, GTK_LAYER_SHELL_EDGE_LEFT,
                             GTK_LAYER_SHELL_EDGE_RIGHT}) {
         gtk_layer_set_anchor(window, edge, edge == layer_edge(placement.edge) || edge == start);
-        gtk_layer_set_margin(window, edge, edge == start ? placement.offset : 0);
+        gtk_layer_set_margin(window, edge, edge == start                          ? placement.offset
+                                           : edge == layer_edge(placement.edge) ? placement.margin
+                                                                                : 0);
     }
     gtk_layer_set_monitor(window, monitor);
 }

@@ -5,6 +5,7 @@
 
 #include "desktop/gtk/layer_popover.hpp"
 #include "desktop/gtk/monitor_area.hpp"
+#include "desktop/gtk/xwayland_work_area.hpp"
 #include "desktop/popover_placement.hpp"
 
 #include <gdk/gdkx.h>
@@ -93,9 +94,12 @@ Result<void> WebWindow::place_layer(const Rect& item, int width, int height) {
     if (measured == nullptr) return fail("No monitor found for the window");
     GdkRectangle output{};
     gdk_monitor_get_geometry(measured, &output);
-    place_layer_popover(window_,
-                        edge_placement(point, {width, height}, {output.x, output.y, output.width, output.height}),
-                        monitor);
+    // Only for a point on the screen: a bar's own point needs none, and asking
+    // would start an XWayland that the compositor starts on demand.
+    const auto work_area = point.in_bar ? std::nullopt : xwayland_work_area();
+    place_layer_popover(
+        window_, edge_placement(point, {width, height}, {output.x, output.y, output.width, output.height}, work_area),
+        monitor);
     placed_from_ = item;
     return {};
 }
