@@ -125,7 +125,9 @@ TEST_F(Minisign, RefusesSignatureFilesOfAnotherForm) {
 TEST_F(Minisign, ReadsOnlyTheBuildSettingsForm) {
     const auto file = updater_test::read_file(dir / "key" / "key.pub");
     const auto key_line = lines(file)[1];
-    EXPECT_EQ(signer.public_key_setting().size(), 152u);
+    // The setting is the whole key file in base64; its length follows the key
+    // id minisign writes in the comment, which has no fixed width.
+    EXPECT_EQ(updater::decode_base64(signer.public_key_setting()).value_or(""), file);
     EXPECT_TRUE(updater::read_public_key(base64(file.substr(0, file.size() - 1)))) << "without the last newline";
 
     auto raw = *updater::decode_base64(key_line);
