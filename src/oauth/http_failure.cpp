@@ -48,8 +48,15 @@ std::optional<std::string> detail_member(std::string_view body) {
     return std::nullopt;
 }
 
-std::string detail_of(std::string_view body) {
-    return detail_member(body).value_or(std::string(first_characters(body, detail_characters)));
+// Secrets are hidden before the body is cut short: a token cut at the limit
+// would keep too few characters to be recognised.
+std::string detail_of(std::string_view body, const net::Request* request) {
+    const auto hidden = [&](std::string_view text) {
+        return request != nullptr ? request->without_secrets(text) : std::string(text);
+    };
+    if (auto member = detail_member(body)) return hidden(*member);
+    const std::string whole = hidden(body);
+    return std::string(first_characters(whole, detail_characters));
 }
 
 Failure with_detail(std::string_view label, std::uint16_t status, const std::string& detail) {
@@ -63,11 +70,11 @@ Failure with_detail(std::string_view label, std::uint16_t status, const std::str
 }  // namespace
 
 std::string describe_http_failure(std::string_view label, std::uint16_t status, std::string_view body) {
-    return with_detail(label, status, detail_of(body)).text;
+    return with_detail(label, status, detail_of(body, nullptr)).text;
 }
 
 Failure answer_failure(std::string_view label, const net::Request& request, const net::Response& response) {
-    return with_detail(label, response.status, request.without_secrets(detail_of(response.body)));
+    return with_detail(label, response.status, detail_of(response.body, &request));
 }
 
 }  // namespace oauth

@@ -63,6 +63,9 @@ TEST(AnswerFailure, HidesTheRequestsSecretsAndMarksTheDetailAsTheAnswers) {
               "Codex returned HTTP 400: bad header Bearer [redacted]", "Codex returned HTTP 400: "},
              {"an echo cut at 120 characters", {.status = 400, .body = std::string(90, '.') + token},
               "Codex returned HTTP 400: " + std::string(90, '.') + "[redacted]", "Codex returned HTTP 400: "},
+             // The cut would leave only the token's first ten characters, too few to know it by.
+             {"an echo that the cut would shorten", {.status = 400, .body = std::string(110, '.') + token},
+              "Codex returned HTTP 400: " + std::string(110, '.') + "[redacted]", "Codex returned HTTP 400: "},
              {"the answer's own words", {.status = 503, .body = "Sign in again: login expired"},
               "Codex returned HTTP 503: Sign in again: login expired", "Codex returned HTTP 503: "},
              {"no detail", {.status = 500, .body = ""}, "Codex returned HTTP 500.", "Codex returned HTTP 500."},
