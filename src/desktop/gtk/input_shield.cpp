@@ -22,6 +22,7 @@ void InputShield::build(GdkScreen* screen) {
 }
 
 void InputShield::cover_around(GdkScreen* screen, const GdkRectangle& hole) {
+    if (covered_ && gdk_rectangle_equal(&*covered_, &hole)) return;
     if (window_ == nullptr) build(screen);
     GdkRectangle whole{};
     gdk_window_get_geometry(gdk_screen_get_root_window(screen), &whole.x, &whole.y, &whole.width, &whole.height);
@@ -34,10 +35,12 @@ void InputShield::cover_around(GdkScreen* screen, const GdkRectangle& hole) {
     gdk_window_input_shape_combine_region(gtk_widget_get_window(window_), catching, 0, 0);
     cairo_region_destroy(catching);
     gtk_widget_show(window_);
+    covered_ = hole;
 }
 
 void InputShield::uncover() {
     pressed_ = false;
+    covered_.reset();
     if (window_ != nullptr) gtk_widget_hide(window_);
 }
 

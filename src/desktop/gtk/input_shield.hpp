@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace desktop::gtk {
@@ -33,6 +34,8 @@ private:
     std::function<void()> clicked_;
     GtkWidget* window_ = nullptr;
     bool pressed_ = false;
+    // The hole while the shield shows: a configure that moves nothing changes nothing.
+    std::optional<GdkRectangle> covered_;
 };
 
 }  // namespace desktop::gtk
