@@ -129,6 +129,9 @@ private:
     // Where the tray item was when this window was last placed under it: a
     // size the page asks for later is placed again from there.
     std::optional<Rect> placed_from_;
+    // The XWayland work area read when this showing began: the page's resizes
+    // place the layer popover again, and each read is a connection of its own.
+    std::optional<std::optional<Rect>> shown_work_area_;
     bool grabbed_ = false;
     bool focus_armed_ = false;  // the popover has had the focus in this showing
     bool hide_on_release_ = false;  // a press outside the popover came through its grab

@@ -96,7 +96,11 @@ Result<void> WebWindow::place_layer(const Rect& item, int width, int height) {
     gdk_monitor_get_geometry(measured, &output);
     // Only for a point on the screen: a bar's own point needs none, and asking
     // would start an XWayland that the compositor starts on demand.
-    const auto work_area = point.in_bar ? std::nullopt : xwayland_work_area();
+    std::optional<Rect> work_area;
+    if (!point.in_bar) {
+        if (!shown_work_area_ || !gtk_widget_get_mapped(GTK_WIDGET(window_))) shown_work_area_ = xwayland_work_area();
+        work_area = *shown_work_area_;
+    }
     place_layer_popover(
         window_, edge_placement(point, {width, height}, {output.x, output.y, output.width, output.height}, work_area),
         monitor);
