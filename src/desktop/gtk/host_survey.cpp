@@ -81,14 +81,16 @@ HostSurvey survey(GDBusConnection* bus) {
     for (const auto& name : tray_names(bus))
         if (auto pid = process_of(bus, name)) processes.insert(*pid);
     HostSurvey found;
-    for (const unsigned pid : processes) found.hosts.push_back(host_of(command_line_of(pid)));
+    bool waybar_read = false;  // the first waybar's tray tells
+    for (const unsigned pid : processes) {
+        const auto command_line = command_line_of(pid);
+        found.hosts.push_back(host_of(command_line));
+        if (found.hosts.back() != TrayHost::Waybar || waybar_read) continue;
+        found.bar_tray = waybar_tray(pid, command_line);
+        waybar_read = true;
+    }
     if (std::find(found.hosts.begin(), found.hosts.end(), TrayHost::XfcePanel) != found.hosts.end())
         found.dark_panel = xfce_panels_dark(bus);
-    for (const unsigned pid : processes)
-        if (auto command_line = command_line_of(pid); host_of(command_line) == TrayHost::Waybar) {
-            found.bar_tray = waybar_tray(pid, command_line);
-            break;
-        }
     return found;
 }
 
