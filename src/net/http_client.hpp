@@ -25,12 +25,12 @@ struct Header {
     bool sensitive = false;  // never shown in a failure text or debug output
 };
 
-// One HTTP request. Headers are sent in the order they were added, after the
-// Host header; the client adds no headers of its own except Content-Length and,
-// for the body helpers, Content-Type.
 // Names of the fields of a query, form or JSON body whose values are secrets.
 using SecretFields = std::span<const std::string_view>;
 
+// One HTTP request. Headers are sent in the order they were added, after the
+// Host header; the client adds no headers of its own except Content-Length and,
+// for the body helpers, Content-Type.
 struct Request {
     std::string method = "GET";
     std::string url;
