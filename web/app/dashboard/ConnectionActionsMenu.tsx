@@ -32,6 +32,14 @@ export function claimFocusReturn(connectionId: string): boolean {
   return true;
 }
 
+// Where the closing menu puts the focus instead of its card's button, which
+// went away while it closed; only while the menu holds the focus.
+let focusOnClose: HTMLElement | null = null;
+
+export function focusOnceTheMenuCloses(target: HTMLElement): void {
+  if (document.activeElement?.closest('[role="menu"]')) focusOnClose = target;
+}
+
 function Item({
   icon,
   children,
@@ -154,9 +162,11 @@ export function ConnectionActionsMenus() {
   // to the card's button as the menu closes, it would leave the dialog.
   const opensDialog = useRef(false);
   const finalFocus = () => {
+    const handedOn = focusOnClose;
+    focusOnClose = null;
     const giveBack = !opensDialog.current;
     opensDialog.current = false;
-    return giveBack;
+    return handedOn?.isConnected ? handedOn : giveBack;
   };
   return (
     <Menu.Root handle={actionsMenu}>

@@ -4,7 +4,7 @@ import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { QuotaWindow } from "../bridge/records";
 import { quotaLeftPercent } from "../quota/quotaLevel";
-import { formatCountdown } from "../quota/resetTime";
+import { formatResetsIn } from "../quota/resetTime";
 import { FormDialog, type ConnectionDialogProps } from "./FormDialog";
 import { hiddenToSave, toggleHidden } from "./barsChoice";
 import { OptionList, OptionRow } from "./OptionRow";
@@ -23,8 +23,8 @@ export function BarsDialog({
   const describe = (window: QuotaWindow) => {
     if (window.unlimited) return t("Quota.Unlimited");
     const left = t("Bars.Left", { percent: quotaLeftPercent(window.usedPercent) });
-    const countdown = formatCountdown(t, window.resetsAt);
-    return countdown ? `${left} · ${t("Bars.Resets", { time: countdown })}` : left;
+    const resets = formatResetsIn(t, window.resetsAt);
+    return resets ? `${left} · ${resets}` : left;
   };
 
   const save = () => {

@@ -6,17 +6,30 @@ import { readTime } from "./timeText";
 
 const MINUTES_PER_DAY = 1440;
 
-export function formatCountdown(t: TFunction, resetsAt: string | undefined, now: number = Date.now()): string | undefined {
+// The countdown's text, and whether the reset is due (then the text is "Resets now").
+function countdown(t: TFunction, resetsAt: string | undefined, now: number): { text: string; due: boolean } | undefined {
   const at = readTime(resetsAt);
   if (at === undefined) return undefined;
   const minutesLeft = Math.round((at - now) / 60_000);
-  if (minutesLeft <= 0) return t("Quota.Reset.Now");
+  if (minutesLeft <= 0) return { text: t("Quota.Reset.Now"), due: true };
   const days = Math.floor(minutesLeft / MINUTES_PER_DAY);
   const hours = Math.floor((minutesLeft % MINUTES_PER_DAY) / 60);
   const minutes = minutesLeft % 60;
-  if (days > 0) return t("Quota.Reset.InDaysHours", { days, hours });
-  if (hours > 0) return t("Quota.Reset.InHoursMinutes", { hours, minutes });
-  return t("Quota.Reset.InMinutes", { minutes });
+  if (days > 0) return { text: t("Quota.Reset.InDaysHours", { days, hours }), due: false };
+  if (hours > 0) return { text: t("Quota.Reset.InHoursMinutes", { hours, minutes }), due: false };
+  return { text: t("Quota.Reset.InMinutes", { minutes }), due: false };
+}
+
+export function formatCountdown(t: TFunction, resetsAt: string | undefined, now: number = Date.now()): string | undefined {
+  return countdown(t, resetsAt, now)?.text;
+}
+
+// The countdown inside a "resets in" text; a due reset has no time left to
+// wrap and reads as the countdown's own "Resets now".
+export function formatResetsIn(t: TFunction, resetsAt: string | undefined, now: number = Date.now()): string | undefined {
+  const left = countdown(t, resetsAt, now);
+  if (!left) return undefined;
+  return left.due ? left.text : t("Bars.Resets", { time: left.text });
 }
 
 // Nothing for a time that cannot be read, never "Invalid Date".

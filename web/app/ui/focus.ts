@@ -9,6 +9,10 @@ export function focusLost(): boolean {
 }
 
 // The heading of the view shown now; it takes the focus from script only.
+export function viewHeading(): HTMLElement | null {
+  return document.getElementById(VIEW_HEADING_ID);
+}
+
 export function focusViewHeading(): void {
-  document.getElementById(VIEW_HEADING_ID)?.focus();
+  viewHeading()?.focus();
 }

@@ -1,11 +1,15 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { PREVIEW_STATE } from "../../app/bridge/preview";
 import type { DashboardState } from "../../app/bridge/records";
 import { AlertsDialog } from "../../app/dialogs/AlertsDialog";
+import { BarsDialog } from "../../app/dialogs/BarsDialog";
 import { hiddenToSave, toggleHidden } from "../../app/dialogs/barsChoice";
+import i18n from "../../app/i18n/languageSetup";
+import { SUPPORTED_LOCALES } from "../../app/i18n/locales";
 import Page from "../../app/page";
+import { formatCountdown } from "../../app/quota/resetTime";
 import { deferred } from "../deferred";
 import { installDesktop } from "../fakeDesktop";
 import { renderApp, renderPage } from "../i18nTesting";
@@ -79,6 +83,40 @@ describe("quota bars dialog", () => {
     expect(toggleHidden(["b", "a"], "b", true)).toEqual(["a"]);
     expect(toggleHidden(["a"], "a", false)).toEqual(["a"]);
     expect(hiddenToSave(["x", "a", "y"], [{ key: "a", label: "A", usedPercent: 0 }])).toEqual(["a"]);
+  });
+});
+
+// The text an element holds itself, not its children's.
+function ownText(element: Element): string {
+  return [...element.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE).map((node) => node.textContent).join("");
+}
+
+describe("quota bars dialog in every language", () => {
+  afterEach(() => act(() => i18n.changeLanguage("en-US")));
+
+  it.each(SUPPORTED_LOCALES)("reads a due reset in %s as the countdown's own text", async (language) => {
+    await act(() => i18n.changeLanguage(language));
+    const t = i18n.getFixedT(language);
+    const now = Date.now();
+    const later = new Date(now + 90 * 60_000 + 20_000).toISOString();
+    const codex = NATIVE.connections.find((c) => c.id === "codex-default")!;
+    const connection = {
+      ...codex,
+      windows: [
+        { key: "due", label: "Due", usedPercent: 40, resetsAt: new Date(now - 5 * 60_000).toISOString() },
+        { key: "later", label: "Later", usedPercent: 40, resetsAt: later },
+      ],
+    };
+    renderPage(<BarsDialog connection={connection} onOpenChange={() => {}} onSubmit={async () => true} />);
+    const dialog = await screen.findByRole("dialog");
+    const resetsNow = t("Quota.Reset.Now");
+    // The words of "resets in {{time}}" around the time, in this language.
+    const resetsIn = t("Bars.Resets", { time: "\u0000" }).split("\u0000").map((part) => part.trim()).filter(Boolean);
+    const texts = [dialog, ...dialog.querySelectorAll("*")].map(ownText);
+    expect(texts.filter((text) => text.includes(resetsNow) && resetsIn.some((part) => text.includes(part)))).toEqual([]);
+    expect(texts.some((text) => text.endsWith(` · ${resetsNow}`))).toBe(true);
+    const countdown = formatCountdown(t, later, now);
+    expect(texts.some((text) => text.endsWith(` · ${t("Bars.Resets", { time: countdown })}`))).toBe(true);
   });
 });
 

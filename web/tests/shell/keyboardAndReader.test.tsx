@@ -136,6 +136,76 @@ describe("the focus after an action", () => {
   });
 });
 
+// The web view plays the menu's closing: an answer that comes at once lands
+// while the menu still holds the focus. The test ends the closing when it wants.
+function holdTheMenuClosing() {
+  const closing = deferred<void>();
+  const animation = { finished: closing.promise, effect: { getTiming: () => ({ duration: 150, iterations: 1 }) }, playState: "running", pending: false };
+  Element.prototype.getAnimations = function (this: Element) {
+    return this.matches('[role="menu"][data-ending-style]') ? [animation as unknown as Animation] : [];
+  };
+  return () => act(async () => closing.resolve());
+}
+
+describe("the focus after an instant answer", () => {
+  afterEach(() => {
+    delete (Element.prototype as Partial<Element>).getAnimations;
+  });
+
+  it.each<{
+    name: string;
+    answers: Record<string, () => unknown>;
+    open?: string[];
+    trigger: string;
+    item: string;
+    focused: (buttonsBefore: string[]) => HTMLElement;
+  }>([
+    {
+      name: "Remove hands it to the next card's button",
+      answers: { remove_connection: () => without("codex-default") },
+      trigger: CODEX_ACTIONS,
+      item: "Remove",
+      focused: (before) => screen.getByRole("button", { name: before[before.indexOf(CODEX_ACTIONS) + 1] }),
+    },
+    {
+      name: "Disable hands it to the next card's button",
+      answers: { set_connection_enabled: () => without("codex-default") },
+      trigger: CODEX_ACTIONS,
+      item: "Disable",
+      focused: (before) => screen.getByRole("button", { name: before[before.indexOf(CODEX_ACTIONS) + 1] }),
+    },
+    {
+      name: "Remove of the last card hands it to the view's heading",
+      answers: { get_dashboard_state: () => only("codex-default"), remove_connection: () => ({ ...NATIVE, connections: [] }) },
+      trigger: CODEX_ACTIONS,
+      item: "Remove",
+      focused: () => screen.getByRole("heading", { level: 1, name: "Quotas" }),
+    },
+    {
+      name: "Remove on a provider's page hands it to the next row's button",
+      answers: { remove_connection: () => without("claude-work") },
+      open: ["Settings", "Claude Code"],
+      trigger: "Actions for Claude Code Work",
+      item: "Remove",
+      focused: () => screen.getByRole("button", { name: "Actions for Claude Code ada.home@example.com" }),
+    },
+  ])("$name", async ({ answers, open = [], trigger, item, focused }) => {
+    installDesktop({ get_dashboard_state: () => NATIVE, fetch_update: () => null, launch_at_login_enabled: () => false, ...answers });
+    renderApp(<Page />);
+    const user = userEvent.setup();
+    await screen.findByRole("button", { name: CODEX_ACTIONS });
+    for (const press of open) await user.click(screen.getByRole("button", { name: new RegExp(`^${press}`) }));
+    await screen.findByRole("button", { name: trigger });
+    const before = actionButtons().map((button) => button.getAttribute("aria-label") ?? "");
+    const endClosing = holdTheMenuClosing();
+    await chooseFromMenu(user, trigger, item);
+    await waitFor(() => expect(screen.queryByRole("button", { name: trigger })).toBeNull());
+    expect(document.querySelector('[role="menu"][data-ending-style]')).not.toBeNull();
+    await endClosing();
+    await waitFor(() => expect(focused(before)).toHaveFocus());
+  });
+});
+
 describe("the countdown to a reset", () => {
   it("takes the focus and is described by the exact date", async () => {
     const resetsAt = new Date(Date.now() + 90 * 60_000 + 20_000).toISOString();
