@@ -55,6 +55,17 @@ GdkPixbuf* pixbuf_of(const Image& image) {
     return pixbuf;
 }
 
+// The shell shows a busy pointer for a launch-feedback sequence until it
+// ends or times out. On X11 the startup-notification "remove" message ends
+// it; GDK's Wayland backend leaves that to the activation that uses the token.
+void end_launch_feedback(const std::string& id) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return;
+    gdk_display_notify_startup_complete(display, id.c_str());
+    // At once: a quit chosen from the menu ends the process before GDK would send it.
+    gdk_display_flush(display);
+}
+
 }  // namespace
 
 class GtkApp::Impl final : public WindowHost {
@@ -146,7 +157,8 @@ public:
                                             [this](const ItemActivation& activation) {
                                                 tray_point_ = activation.point;
                                                 activation_token_ = activation.token;
-                                            }});
+                                            },
+                                            end_launch_feedback});
         if (!item) return fail(item.error());
         std::lock_guard lock(mutex_);
         trays_[settings.id] = std::make_shared<GtkTray>(main_, std::move(*item));
