@@ -242,11 +242,8 @@ public:
         window.reload_page();
     }
 
-    void pressed(WebWindow&) override {
-        // A press in another of the app's windows hides a shown popover.
-        for (const auto& window : live_windows())
-            if (window->settings().popover && window->is_visible()) (void)window->hide();
-    }
+    // A press in another of the app's windows hides a shown popover.
+    void pressed(WebWindow&) override { hide_popovers(); }
 
     // Only the running sign-in's page, in the browser again: the page's link
     // to it is how a person gets back to it.
@@ -357,9 +354,18 @@ private:
             std::lock_guard lock(mutex_);
             handler = reopen_handler_;
         }
+        // Where the reopen handling comes from, the click that reopens the app
+        // is a click outside the popover, which hides it first: so a popover
+        // alone showing gives way to the main window.
+        hide_popovers();
         bool any_visible = false;
         for (const auto& window : live_windows()) any_visible = any_visible || window->is_visible();
         if (handler) handler(any_visible);
+    }
+
+    void hide_popovers() {
+        for (const auto& window : live_windows())
+            if (window->settings().popover && window->is_visible()) (void)window->hide();
     }
 
     GtkApp& app_;
