@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 namespace desktop::gtk {
 
@@ -22,6 +24,18 @@ constexpr int grab_attempts = 10;
 constexpr guint grab_retry_ms = 50;
 constexpr int focus_attempts = 40;
 constexpr guint focus_retry_ms = 250;
+
+// Runs `step` once, `ms` from now; the source's id is returned for removal before then.
+guint once_after(guint ms, std::function<void()> step) {
+    using Step = std::function<void()>;
+    return g_timeout_add_full(
+        G_PRIORITY_DEFAULT, ms,
+        [](gpointer data) -> gboolean {
+            (*static_cast<Step*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new Step(std::move(step)), [](gpointer data) { delete static_cast<Step*>(data); });
+}
 
 // The X window the window manager calls active (_NET_ACTIVE_WINDOW); 0 for none.
 unsigned long active_window(GdkDisplay* display) {
@@ -153,18 +167,7 @@ void WebWindow::grab_pointer(int attempts_left) {
     grabbed_ = status == GDK_GRAB_SUCCESS;
     if (grabbed_ || attempts_left <= 1) return;
     // Not viewable yet, or the tray's host still holds the click's own grab.
-    struct Retry {
-        WebWindow* window;
-        int attempts_left;
-    };
-    grab_retry_ = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, grab_retry_ms,
-        [](gpointer data) -> gboolean {
-            const auto* retry = static_cast<Retry*>(data);
-            retry->window->grab_pointer(retry->attempts_left);
-            return G_SOURCE_REMOVE;
-        },
-        new Retry{this, attempts_left - 1}, [](gpointer data) { delete static_cast<Retry*>(data); });
+    grab_retry_ = once_after(grab_retry_ms, [this, attempts_left] { grab_pointer(attempts_left - 1); });
 }
 
 void WebWindow::release_pointer() {
@@ -187,18 +190,7 @@ void WebWindow::ask_for_focus_again(int attempts_left) {
     if (native == nullptr || !GDK_IS_X11_WINDOW(native)) return;
     if (active_window(gdk_window_get_display(native)) != active_when_shown_) return;
     gtk_window_present_with_time(window_, gdk_x11_get_server_time(native));
-    struct Retry {
-        WebWindow* window;
-        int attempts_left;
-    };
-    focus_retry_ = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, focus_retry_ms,
-        [](gpointer data) -> gboolean {
-            const auto* retry = static_cast<Retry*>(data);
-            retry->window->ask_for_focus_again(retry->attempts_left);
-            return G_SOURCE_REMOVE;
-        },
-        new Retry{this, attempts_left - 1}, [](gpointer data) { delete static_cast<Retry*>(data); });
+    focus_retry_ = once_after(focus_retry_ms, [this, attempts_left] { ask_for_focus_again(attempts_left - 1); });
 }
 
 void WebWindow::stop_asking_for_focus() {
@@ -217,15 +209,7 @@ gboolean WebWindow::on_map_event(GtkWidget* widget, GdkEvent*, gpointer self) {
     window->stop_asking_for_focus();
     if (native != nullptr && GDK_IS_X11_WINDOW(native)) {
         window->active_when_shown_ = active_window(gdk_window_get_display(native));
-        window->focus_retry_ = g_timeout_add(
-            focus_retry_ms,
-            [](gpointer data) -> gboolean {
-                auto* popover = static_cast<WebWindow*>(data);
-                popover->focus_retry_ = 0;
-                popover->ask_for_focus_again(focus_attempts);
-                return G_SOURCE_REMOVE;
-            },
-            window);
+        window->focus_retry_ = once_after(focus_retry_ms, [window] { window->ask_for_focus_again(focus_attempts); });
     }
     return FALSE;
 }
