@@ -29,6 +29,7 @@ set(app_and_webkit_tests
   "^PopoverFromTray\\."
   "^SelfUpdateInPage\\."
   "^SettingsTraySwitch\\."
+  "^HostRequests\\."
   "^Bridge\\."
   "^InstalledForm\\.TheInstalledProgramsWindowsCarryTheEntrysClass$")
 set(app_and_panel_tests

@@ -163,9 +163,128 @@ TEST_F(StatusNotifierTest, ItemPropertiesReadBack) {
              {"WindowId", "0"},
              {"XAyatanaLabel", "'42%'"},
              {"XAyatanaLabelGuide", "'42%'"},
+             {"XAyatanaOrderingIndex", "uint32 0"},
+             {"IconAccessibleDesc", "'Pelso AI Quota Tracker subscription quotas'"},
+             {"AttentionAccessibleDesc", "''"},
          }) {
         expect_value(item_property(c.name).get(), c.value, c.name);
     }
+}
+
+// The names of the properties the item's own introspection declares for `interface`.
+std::vector<std::string> introspected_properties(GDBusConnection* bus, const std::string& name, const char* path,
+                                                 const char* interface) {
+    const Reply reply = call(bus, name, path, "org.freedesktop.DBus.Introspectable", "Introspect", nullptr);
+    std::vector<std::string> names;
+    if (!reply.value) return names;
+    const gchar* xml = nullptr;
+    g_variant_get(reply.value.get(), "(&s)", &xml);
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml, nullptr);
+    if (node == nullptr) return names;
+    if (const GDBusInterfaceInfo* info = g_dbus_node_info_lookup_interface(node, interface))
+        for (GDBusPropertyInfo** property = info->properties; property != nullptr && *property != nullptr; ++property)
+            names.emplace_back((*property)->name);
+    g_dbus_node_info_unref(node);
+    return names;
+}
+
+// GNOME's AppIndicator extension reads every property with one GetAll as the
+// item registers and drops the item when Id or Menu is missing from it; it
+// reads the accessible descriptions on each NewIcon.
+TEST_F(StatusNotifierTest, EveryPropertyAnswersFromTheMomentItRegisters) {
+    FakeWatcher& watcher = start_watcher();
+    auto created = StatusNotifier::create(item_bus_.get(), settings_, options_);
+    ASSERT_TRUE(created) << created.error();
+    item_ = std::move(*created);
+    ASSERT_TRUE(run_until([&] { return !watcher.registrations().empty(); }));
+    const std::string sender = watcher.registrations()[0].sender;
+
+    const Reply all = call(host_.get(), sender, StatusNotifier::item_path, "org.freedesktop.DBus.Properties",
+                           "GetAll", g_variant_new("(s)", item_interface));
+    ASSERT_TRUE(all.value) << all.error;
+    const Variant values(g_variant_get_child_value(all.value.get(), 0));
+    auto declared = introspected_properties(host_.get(), sender, StatusNotifier::item_path, item_interface);
+    for (const char* read_by_gnome : {"Id", "Menu", "IconAccessibleDesc", "AttentionAccessibleDesc"})
+        EXPECT_NE(std::find(declared.begin(), declared.end(), read_by_gnome), declared.end()) << read_by_gnome;
+    for (const auto& name : declared) {
+        const Variant value(g_variant_lookup_value(values.get(), name.c_str(), nullptr));
+        EXPECT_TRUE(value) << name << " is missing from GetAll";
+        EXPECT_TRUE(property(host_.get(), sender, StatusNotifier::item_path, item_interface, name.c_str()))
+            << name << " does not answer Get";
+    }
+    expect_value(g_variant_lookup_value(values.get(), "IconAccessibleDesc", nullptr),
+                 "'Pelso AI Quota Tracker subscription quotas'", "IconAccessibleDesc");
+}
+
+// A watcher that takes each item as GNOME's AppIndicator extension does when
+// its own watch of the item's name answers late: a proxy whose first GetAll
+// arrives before the registration's answer goes out, and which forgets Id
+// and Menu as soon as that GetAll is in.
+class ForgetfulHost {
+public:
+    explicit ForgetfulHost(const PrivateBus& bus) : bus_(bus.connect()) {
+        introspection_ = g_dbus_node_info_new_for_xml(R"(<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+  </interface></node>)",
+                                                      nullptr);
+        static const GDBusInterfaceVTable vtable{registered, nullptr, nullptr, {}};
+        registration_ = g_dbus_connection_register_object(bus_.get(), "/StatusNotifierWatcher",
+                                                          introspection_->interfaces[0], &vtable, this, nullptr, nullptr);
+        owner_ = g_bus_own_name_on_connection(
+            bus_.get(), "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, gpointer self) { static_cast<ForgetfulHost*>(self)->owned_ = true; },
+            nullptr, this, nullptr);
+    }
+    ~ForgetfulHost() {
+        if (proxy_ != nullptr) g_object_unref(proxy_);
+        g_bus_unown_name(owner_);
+        g_dbus_connection_unregister_object(bus_.get(), registration_);
+        g_dbus_node_info_unref(introspection_);
+    }
+    ForgetfulHost(const ForgetfulHost&) = delete;
+    ForgetfulHost& operator=(const ForgetfulHost&) = delete;
+
+    bool owned() const { return owned_; }
+    bool forgot() const { return forgot_; }
+    // What its proxy holds now; empty while it holds nothing.
+    Variant cached(const char* name) const {
+        return Variant(proxy_ != nullptr ? g_dbus_proxy_get_cached_property(proxy_, name) : nullptr);
+    }
+
+private:
+    static void registered(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*, const gchar*,
+                           GVariant*, GDBusMethodInvocation* invocation, gpointer self) {
+        g_dbus_proxy_new(bus, G_DBUS_PROXY_FLAGS_NONE, nullptr, sender, StatusNotifier::item_path, item_interface,
+                         nullptr, made, self);
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+    }
+    static void made(GObject*, GAsyncResult* result, gpointer self) {
+        auto& host = *static_cast<ForgetfulHost*>(self);
+        host.proxy_ = g_dbus_proxy_new_finish(result, nullptr);
+        if (host.proxy_ == nullptr) return;
+        g_dbus_proxy_set_cached_property(host.proxy_, "Id", nullptr);
+        g_dbus_proxy_set_cached_property(host.proxy_, "Menu", nullptr);
+        host.forgot_ = true;
+    }
+
+    Connection bus_;
+    GDBusNodeInfo* introspection_ = nullptr;
+    guint registration_ = 0;
+    guint owner_ = 0;
+    bool owned_ = false;
+    bool forgot_ = false;
+    GDBusProxy* proxy_ = nullptr;
+};
+
+TEST_F(StatusNotifierTest, AHostThatForgetsIdAndMenuRightAfterItsFirstReadHearsThemAgain) {
+    ForgetfulHost host(*bus_);
+    ASSERT_TRUE(run_until([&] { return host.owned(); }));
+    start_item();
+    ASSERT_TRUE(run_until([&] { return host.forgot(); }));
+    EXPECT_TRUE(run_until([&] { return host.cached("Id") && host.cached("Menu"); }, std::chrono::seconds(5)));
+    expect_value(host.cached("Id").get(), "'com.pelso.quota'", "Id");
+    expect_value(host.cached("Menu").get(), "objectpath '/StatusNotifierItem/Menu'", "Menu");
 }
 
 TEST_F(StatusNotifierTest, IconPixmapIsArgbInNetworkOrder) {
@@ -408,6 +527,57 @@ TEST_F(StatusNotifierTest, TheHostsActivationTokenGoesWithTheNextActivateOnly) {
     EXPECT_EQ(events_.size(), 2u);
 }
 
+// A host starts a launch-feedback sequence with each token it gives (GNOME
+// shows a busy pointer for it): the sequence ends once the host's next call
+// has been handled, whatever that call did.
+TEST_F(StatusNotifierTest, EachTokensSequenceEndsOnceTheCallAfterItIsHandled) {
+    std::vector<std::string> ended;
+    std::vector<std::size_t> ended_before_handler;
+    options_.on_launch_done = [&](const std::string& id) { ended.push_back(id); };
+    settings_.on_menu = [&](std::string_view id) {
+        chosen_.emplace_back(id);
+        ended_before_handler.push_back(ended.size());
+    };
+    start_item();
+    struct Case {
+        const char* name;
+        const char* interface;
+        const char* path;
+        const char* method;
+        GVariant* parameters;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"a menu entry", menu_interface, StatusNotifier::menu_path, "Event",
+              g_variant_new("(isvu)", 3, "clicked", g_variant_new_int32(0), 0u)},
+             {"a group of menu events", menu_interface, StatusNotifier::menu_path, "EventGroup",
+              g_variant_new_parsed("([(2, 'clicked', <0>, uint32 0)],)")},
+             {"Activate", item_interface, StatusNotifier::item_path, "Activate", g_variant_new("(ii)", 5, 5)},
+             {"a middle click", item_interface, StatusNotifier::item_path, "SecondaryActivate",
+              g_variant_new("(ii)", 5, 5)},
+             {"an Ayatana middle click", item_interface, StatusNotifier::item_path, "XAyatanaSecondaryActivate",
+              g_variant_new("(u)", 0u)},
+         }) {
+        ended.clear();
+        ended_before_handler.clear();
+        const std::string token = std::string("gnome-shell/pelso/1-0-host_TIME") + c.name;
+        ASSERT_TRUE(item_call("ProvideXdgActivationToken", g_variant_new("(s)", token.c_str())).value) << c.name;
+        EXPECT_TRUE(ended.empty()) << c.name;
+        const Reply reply = call(host_.get(), item_->bus_name(), c.path, c.interface, c.method, c.parameters);
+        EXPECT_TRUE(reply.value) << c.name << ": " << reply.error;
+        EXPECT_EQ(ended, std::vector<std::string>{token}) << c.name;
+        for (const std::size_t seen : ended_before_handler) EXPECT_EQ(seen, 0u) << c.name << ": ended before it was handled";
+    }
+
+    // A token no call followed ends when the next one comes; a call without a token ends nothing.
+    ended.clear();
+    ASSERT_TRUE(item_call("ProvideXdgActivationToken", g_variant_new("(s)", "first")).value);
+    ASSERT_TRUE(item_call("ProvideXdgActivationToken", g_variant_new("(s)", "second")).value);
+    EXPECT_EQ(ended, std::vector<std::string>{"first"});
+    ASSERT_TRUE(item_call("Activate", g_variant_new("(ii)", 5, 5)).value);
+    ASSERT_TRUE(item_call("Activate", g_variant_new("(ii)", 5, 5)).value);
+    EXPECT_EQ(ended, (std::vector<std::string>{"first", "second"}));
+}
+
 TEST_F(StatusNotifierTest, OtherPointerMethodsDoNothing) {
     start_item();
     struct Case {
@@ -416,7 +586,8 @@ TEST_F(StatusNotifierTest, OtherPointerMethodsDoNothing) {
     };
     for (const auto& c : std::vector<Case>{{"SecondaryActivate", g_variant_new("(ii)", 1, 2)},
                                            {"ContextMenu", g_variant_new("(ii)", 3, 4)},
-                                           {"Scroll", g_variant_new("(is)", 120, "vertical")}}) {
+                                           {"Scroll", g_variant_new("(is)", 120, "vertical")},
+                                           {"XAyatanaSecondaryActivate", g_variant_new("(u)", 7u)}}) {
         const Reply reply = item_call(c.method, c.parameters);
         EXPECT_TRUE(reply.value) << c.method << ": " << reply.error;
     }

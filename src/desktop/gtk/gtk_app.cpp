@@ -55,6 +55,17 @@ GdkPixbuf* pixbuf_of(const Image& image) {
     return pixbuf;
 }
 
+// The shell shows a busy pointer for a launch-feedback sequence until it
+// ends or times out. On X11 the startup-notification "remove" message ends
+// it; GDK's Wayland backend leaves that to the activation that uses the token.
+void end_launch_feedback(const std::string& id) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return;
+    gdk_display_notify_startup_complete(display, id.c_str());
+    // At once: a quit chosen from the menu ends the process before GDK would send it.
+    gdk_display_flush(display);
+}
+
 }  // namespace
 
 class GtkApp::Impl final : public WindowHost {
@@ -146,7 +157,8 @@ public:
                                             [this](const ItemActivation& activation) {
                                                 tray_point_ = activation.point;
                                                 activation_token_ = activation.token;
-                                            }});
+                                            },
+                                            end_launch_feedback});
         if (!item) return fail(item.error());
         std::lock_guard lock(mutex_);
         trays_[settings.id] = std::make_shared<GtkTray>(main_, std::move(*item));
@@ -230,11 +242,8 @@ public:
         window.reload_page();
     }
 
-    void pressed(WebWindow&) override {
-        // A press in another of the app's windows hides a shown popover.
-        for (const auto& window : live_windows())
-            if (window->settings().popover && window->is_visible()) (void)window->hide();
-    }
+    // A press in another of the app's windows hides a shown popover.
+    void pressed(WebWindow&) override { hide_popovers(); }
 
     // Only the running sign-in's page, in the browser again: the page's link
     // to it is how a person gets back to it.
@@ -345,9 +354,18 @@ private:
             std::lock_guard lock(mutex_);
             handler = reopen_handler_;
         }
+        // Where the reopen handling comes from, the click that reopens the app
+        // is a click outside the popover, which hides it first: so a popover
+        // alone showing gives way to the main window.
+        hide_popovers();
         bool any_visible = false;
         for (const auto& window : live_windows()) any_visible = any_visible || window->is_visible();
         if (handler) handler(any_visible);
+    }
+
+    void hide_popovers() {
+        for (const auto& window : live_windows())
+            if (window->settings().popover && window->is_visible()) (void)window->hide();
     }
 
     GtkApp& app_;

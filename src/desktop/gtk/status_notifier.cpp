@@ -22,9 +22,12 @@ constexpr const char* watcher_name = "org.kde.StatusNotifierWatcher";
 constexpr const char* watcher_path = "/StatusNotifierWatcher";
 constexpr const char* watcher_interface = "org.kde.StatusNotifierWatcher";
 constexpr gint64 same_click_us = 50'000;
+// Startup-notification ids and XDG activation tokens are short; a longer text is no token.
+constexpr std::size_t max_token_bytes = 1024;
 
 using sni::empty_pixmaps;
 using sni::ItemState;
+using sni::LaunchFeedback;
 using sni::Link;
 using sni::menu_vtable;
 using sni::pixmaps_of;
@@ -36,7 +39,23 @@ void delete_link(gpointer link) { delete static_cast<Link*>(link); }
 
 // --- Registration with the watcher ------------------------------------------
 
-void registered(GObject* source, GAsyncResult* result, gpointer) {
+// GNOME's AppIndicator extension can forget Id and Menu right after its
+// first GetAll (its own watch of our name, when answered after that GetAll,
+// clears them) and drops an item it still finds without them a second
+// later. Said again once the watcher has taken the item, they are back.
+void announce_needed_properties(const ItemState& state) {
+    GVariantBuilder changed;
+    g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&changed, "{sv}", "Id", g_variant_new_string(state.id.c_str()));
+    g_variant_builder_add(&changed, "{sv}", "Menu", g_variant_new_object_path(StatusNotifier::menu_path));
+    if (auto sent = state.emit(StatusNotifier::item_path, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                               g_variant_new("(sa{sv}as)", item_interface, &changed, nullptr));
+        !sent)
+        g_warning("%s", sent.error().c_str());
+}
+
+void registered(GObject* source, GAsyncResult* result, gpointer user_data) {
+    const std::unique_ptr<std::shared_ptr<ItemState*>> alive(static_cast<std::shared_ptr<ItemState*>*>(user_data));
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
     if (reply == nullptr) {
@@ -45,6 +64,7 @@ void registered(GObject* source, GAsyncResult* result, gpointer) {
         return;
     }
     g_variant_unref(reply);
+    if (const ItemState* state = **alive) announce_needed_properties(*state);
 }
 
 // The watcher needs our name to be ours before it looks at it, and forgets us
@@ -54,7 +74,8 @@ void register_when_ready(const ItemState& state) {
     if (!state.name_owned || !state.watcher_present || !state.surveyed) return;
     g_dbus_connection_call(state.bus, watcher_name, watcher_path, watcher_interface,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", state.bus_name.c_str()),
-                           nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, registered, nullptr);
+                           nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, registered,
+                           new std::shared_ptr<ItemState*>(state.alive));
 }
 
 void name_acquired(GDBusConnection*, const gchar*, gpointer link) {
@@ -133,25 +154,33 @@ GVariant* item_property(GDBusConnection*, const gchar*, const gchar*, const gcha
         property == "AttentionIconName" || property == "AttentionMovieName")
         return g_variant_new_string("");
     if (property == "ToolTip") return tooltip_value(state);
+    // What a screen reader says for the icon; no attention icon is ever shown.
+    if (property == "IconAccessibleDesc") return g_variant_new_string(state.tooltip.c_str());
+    if (property == "AttentionAccessibleDesc") return g_variant_new_string("");
+    if (property == "XAyatanaOrderingIndex") return g_variant_new_uint32(0);
     if (property == "ItemIsMenu") return g_variant_new_boolean(FALSE);
     if (property == "Menu") return g_variant_new_object_path(StatusNotifier::menu_path);
     g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", name);
     return nullptr;
 }
 
-void item_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
-                 GVariant* parameters, GDBusMethodInvocation* invocation, gpointer user_data) {
-    auto& state = *static_cast<ItemState*>(user_data);
-    if (std::string_view(name) == "ProvideXdgActivationToken") {
-        // GNOME and Plasma send it just before Activate: the window shown then may take the focus.
-        const gchar* token = nullptr;
-        g_variant_get(parameters, "(&s)", &token);
-        state.activation_token = valid_utf8(token) ? token : "";
-        g_dbus_method_invocation_return_value(invocation, nullptr);
-        return;
-    }
+void provide_token(ItemState& state, GVariant* parameters, GDBusMethodInvocation* invocation) {
+    // GNOME and Plasma send it just before Activate: the window shown then may take the focus.
+    const gchar* token = nullptr;
+    g_variant_get(parameters, "(&s)", &token);
+    const std::string_view given = token;
+    state.activation_token = given.size() <= max_token_bytes && valid_utf8(given) ? token : "";
+    // A token no call followed has started its sequence all the same.
+    const LaunchFeedback earlier = state.take_launch();
+    state.launch_id = state.activation_token;
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+    earlier.finish();
+}
+
+void pointer_method(ItemState& state, const gchar* name, GVariant* parameters, GDBusMethodInvocation* invocation) {
     if (std::string_view(name) != "Activate") {
-        // The host shows the dbusmenu itself; a secondary click and scrolling mean nothing here.
+        // The host shows the dbusmenu itself; a secondary click (Ayatana's too)
+        // and scrolling mean nothing here.
         g_dbus_method_invocation_return_value(invocation, nullptr);
         return;
     }
@@ -181,6 +210,16 @@ void item_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, con
     g_dbus_method_invocation_return_value(invocation, nullptr);
     if (activated) activated(activation);
     if (handler) handler(event);
+}
+
+void item_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
+                 GVariant* parameters, GDBusMethodInvocation* invocation, gpointer user_data) {
+    auto& state = *static_cast<ItemState*>(user_data);
+    if (std::string_view(name) == "ProvideXdgActivationToken") return provide_token(state, parameters, invocation);
+    // Taken first: the handlers may end this item.
+    const LaunchFeedback launch = state.take_launch();
+    pointer_method(state, name, parameters, invocation);
+    launch.finish();
 }
 
 const GDBusInterfaceVTable item_vtable{item_method, item_property, nullptr, {}};
@@ -220,6 +259,7 @@ Result<std::unique_ptr<StatusNotifier>> StatusNotifier::create(GDBusConnection* 
     state->on_menu = settings.on_menu;
     state->on_event = settings.on_event;
     state->on_activation = std::move(options.on_activation);
+    state->on_launch_done = std::move(options.on_launch_done);
 
     GError* error = nullptr;
     state->introspection = g_dbus_node_info_new_for_xml(sni::introspection_xml, &error);

@@ -34,6 +34,10 @@ struct ItemOptions {
     std::function<std::optional<Rgb>(bool dark)> theme_text;
     // Each Activate, just before the settings' event handler hears of it.
     std::function<void(const ItemActivation&)> on_activation;
+    // The launch-feedback sequence a host started with its activation token,
+    // once the call that followed the token has been handled (or the next
+    // token came first): a desktop shows it as a busy pointer until it ends.
+    std::function<void(const std::string& id)> on_launch_done;
 };
 
 // The tray item as a StatusNotifierItem with a dbusmenu menu, exported on a

@@ -207,13 +207,20 @@ void about_to_show_group(const ItemState& state, GVariant* parameters, GDBusMeth
 
 void menu_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
                  GVariant* parameters, GDBusMethodInvocation* invocation, gpointer user_data) {
-    const auto& state = *static_cast<const ItemState*>(user_data);
+    auto& state = *static_cast<ItemState*>(user_data);
     const std::string_view method = name;
     if (method == "GetLayout") return get_layout(state, parameters, invocation);
     if (method == "GetGroupProperties") return get_group_properties(state, parameters, invocation);
     if (method == "GetProperty") return get_property(state, parameters, invocation);
-    if (method == "Event") return event(state, parameters, invocation);
-    if (method == "EventGroup") return event_group(state, parameters, invocation);
+    if (method == "Event" || method == "EventGroup") {
+        // A host gives its token just before the entry's event; taken first, as the handler may end this item.
+        const LaunchFeedback launch = state.take_launch();
+        if (method == "Event")
+            event(state, parameters, invocation);
+        else
+            event_group(state, parameters, invocation);
+        return launch.finish();
+    }
     if (method == "AboutToShow") return about_to_show(state, parameters, invocation);
     if (method == "AboutToShowGroup") return about_to_show_group(state, parameters, invocation);
     g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,

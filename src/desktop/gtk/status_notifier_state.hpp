@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace desktop::gtk::sni {
@@ -27,6 +28,16 @@ inline bool valid_utf8(std::string_view text) {
 }
 
 struct ItemState;
+
+// A launch-feedback sequence taken from the item, to be ended after a call
+// whose handlers may end the item itself.
+struct LaunchFeedback {
+    std::string id;
+    std::function<void(const std::string&)> end;
+    void finish() const {
+        if (!id.empty() && end) end(id);
+    }
+};
 
 // Calls that arrive after the item is gone find no state here.
 struct Link {
@@ -69,6 +80,9 @@ struct ItemState {
     std::optional<TrayPlace> bar_tray;
     std::string activation_token;
     gint64 last_activate_us = 0;  // monotonic
+    // The sequence the host's last token started, until the host's next call.
+    std::string launch_id;
+    std::function<void(const std::string&)> on_launch_done;
 
     ItemState() = default;
     ItemState(const ItemState&) = delete;
@@ -86,6 +100,8 @@ struct ItemState {
     }
 
     const char* status() const { return visible ? "Active" : "Passive"; }
+
+    LaunchFeedback take_launch() { return {std::exchange(launch_id, {}), on_launch_done}; }
 
     void own_name();
     // Without its name the item is in no watcher's list, so no host shows it.

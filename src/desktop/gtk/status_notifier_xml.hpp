@@ -3,7 +3,8 @@
 namespace desktop::gtk::sni {
 
 // The two interfaces as the StatusNotifierItem and dbusmenu descriptions
-// define them, with the Ayatana label members that some hosts read.
+// define them, with the accessible descriptions and the Ayatana members that
+// some hosts read (GNOME's AppIndicator extension asks for all of them).
 inline constexpr const char* introspection_xml = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
     <property name="Category" type="s" access="read"/>
@@ -22,8 +23,11 @@ inline constexpr const char* introspection_xml = R"xml(<node>
     <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
     <property name="ItemIsMenu" type="b" access="read"/>
     <property name="Menu" type="o" access="read"/>
+    <property name="IconAccessibleDesc" type="s" access="read"/>
+    <property name="AttentionAccessibleDesc" type="s" access="read"/>
     <property name="XAyatanaLabel" type="s" access="read"/>
     <property name="XAyatanaLabelGuide" type="s" access="read"/>
+    <property name="XAyatanaOrderingIndex" type="u" access="read"/>
     <method name="ContextMenu">
       <arg name="x" type="i" direction="in"/>
       <arg name="y" type="i" direction="in"/>
@@ -35,6 +39,9 @@ inline constexpr const char* introspection_xml = R"xml(<node>
     <method name="SecondaryActivate">
       <arg name="x" type="i" direction="in"/>
       <arg name="y" type="i" direction="in"/>
+    </method>
+    <method name="XAyatanaSecondaryActivate">
+      <arg name="timestamp" type="u" direction="in"/>
     </method>
     <method name="ProvideXdgActivationToken">
       <arg name="token" type="s" direction="in"/>

@@ -51,6 +51,7 @@ Result<std::shared_ptr<WebWindow>> WebWindow::create(WindowHost& host, const Win
 
 WebWindow::~WebWindow() {
     if (grab_retry_ != 0) g_source_remove(grab_retry_);
+    if (focus_retry_ != 0) g_source_remove(focus_retry_);
     if (window_ != nullptr) {
         disconnect_signals();
         gtk_widget_destroy(GTK_WIDGET(window_));

@@ -90,6 +90,10 @@ private:
     void connect_popover_signals();
     void grab_pointer(int attempts_left);
     void release_pointer();
+    // A window manager that refused the popover the focus while it was busy
+    // (GNOME's overview) is asked again until it gives it.
+    void ask_for_focus_again(int attempts_left);
+    void stop_asking_for_focus();
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
@@ -136,6 +140,8 @@ private:
     bool focus_armed_ = false;  // the popover has had the focus in this showing
     bool hide_on_release_ = false;  // a press outside the popover came through its grab
     guint grab_retry_ = 0;
+    guint focus_retry_ = 0;
+    unsigned long active_when_shown_ = 0;  // the X window that was active as the popover mapped
     std::unique_ptr<InputShield> shield_;  // made the first time it is needed
 };
 

@@ -8,10 +8,13 @@
 #include "desktop/gtk/xwayland_work_area.hpp"
 #include "desktop/popover_placement.hpp"
 
+#include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 namespace desktop::gtk {
 
@@ -19,6 +22,40 @@ namespace {
 
 constexpr int grab_attempts = 10;
 constexpr guint grab_retry_ms = 50;
+constexpr int focus_attempts = 40;
+constexpr guint focus_retry_ms = 250;
+
+// Runs `step` once, `ms` from now; the source's id is returned for removal before then.
+guint once_after(guint ms, std::function<void()> step) {
+    using Step = std::function<void()>;
+    return g_timeout_add_full(
+        G_PRIORITY_DEFAULT, ms,
+        [](gpointer data) -> gboolean {
+            (*static_cast<Step*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new Step(std::move(step)), [](gpointer data) { delete static_cast<Step*>(data); });
+}
+
+// The X window the window manager calls active (_NET_ACTIVE_WINDOW); 0 for none.
+unsigned long active_window(GdkDisplay* display) {
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    gdk_x11_display_error_trap_push(display);
+    const int status = XGetWindowProperty(x, DefaultRootWindow(x),
+                                          gdk_x11_get_xatom_by_name_for_display(display, "_NET_ACTIVE_WINDOW"), 0, 1,
+                                          False, XA_WINDOW, &type, &format, &count, &after, &data);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    unsigned long id = 0;
+    if (status == Success && type == XA_WINDOW && format == 32 && count == 1 && data != nullptr)
+        id = *reinterpret_cast<const unsigned long*>(data);
+    if (data != nullptr) XFree(data);
+    return id;
+}
 
 // An X display with a Wayland compositor behind it.
 bool on_xwayland(GdkDisplay* display) {
@@ -130,18 +167,7 @@ void WebWindow::grab_pointer(int attempts_left) {
     grabbed_ = status == GDK_GRAB_SUCCESS;
     if (grabbed_ || attempts_left <= 1) return;
     // Not viewable yet, or the tray's host still holds the click's own grab.
-    struct Retry {
-        WebWindow* window;
-        int attempts_left;
-    };
-    grab_retry_ = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, grab_retry_ms,
-        [](gpointer data) -> gboolean {
-            const auto* retry = static_cast<Retry*>(data);
-            retry->window->grab_pointer(retry->attempts_left);
-            return G_SOURCE_REMOVE;
-        },
-        new Retry{this, attempts_left - 1}, [](gpointer data) { delete static_cast<Retry*>(data); });
+    grab_retry_ = once_after(grab_retry_ms, [this, attempts_left] { grab_pointer(attempts_left - 1); });
 }
 
 void WebWindow::release_pointer() {
@@ -154,11 +180,37 @@ void WebWindow::release_pointer() {
     gdk_seat_ungrab(gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window_))));
 }
 
-gboolean WebWindow::on_map_event(GtkWidget*, GdkEvent*, gpointer self) {
+// Only while it shows without ever having had the focus, and while no other
+// window has become active since it mapped: a person who moved on by
+// keyboard keeps the window they chose.
+void WebWindow::ask_for_focus_again(int attempts_left) {
+    focus_retry_ = 0;
+    if (window_ == nullptr || focus_armed_ || attempts_left <= 0 || !gtk_widget_get_mapped(GTK_WIDGET(window_))) return;
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (native == nullptr || !GDK_IS_X11_WINDOW(native)) return;
+    if (active_window(gdk_window_get_display(native)) != active_when_shown_) return;
+    gtk_window_present_with_time(window_, gdk_x11_get_server_time(native));
+    focus_retry_ = once_after(focus_retry_ms, [this, attempts_left] { ask_for_focus_again(attempts_left - 1); });
+}
+
+void WebWindow::stop_asking_for_focus() {
+    if (focus_retry_ == 0) return;
+    g_source_remove(focus_retry_);
+    focus_retry_ = 0;
+}
+
+gboolean WebWindow::on_map_event(GtkWidget* widget, GdkEvent*, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
     window->focus_armed_ = false;
     window->grab_pointer(grab_attempts);
     window->cover_shield();
+    // The showing asked for the focus already; this asks again while it has not come.
+    GdkWindow* native = gtk_widget_get_window(widget);
+    window->stop_asking_for_focus();
+    if (native != nullptr && GDK_IS_X11_WINDOW(native)) {
+        window->active_when_shown_ = active_window(gdk_window_get_display(native));
+        window->focus_retry_ = once_after(focus_retry_ms, [window] { window->ask_for_focus_again(focus_attempts); });
+    }
     return FALSE;
 }
 
@@ -166,6 +218,7 @@ gboolean WebWindow::on_unmap_event(GtkWidget*, GdkEvent*, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
     window->focus_armed_ = false;
     window->hide_on_release_ = false;
+    window->stop_asking_for_focus();
     window->release_pointer();
     if (window->shield_) window->shield_->uncover();
     return FALSE;

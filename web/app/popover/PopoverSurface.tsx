@@ -11,7 +11,7 @@ import { QuotaFilters } from "../dashboard/QuotaFilters";
 import { useFilters } from "../dashboard/useFilters";
 import { Button } from "../ui/Button";
 import { ScrollPane } from "../ui/ScrollArea";
-import { TooltipLabel } from "../ui/TooltipLabel";
+import { escapeClosedOnlyALabel, TooltipLabel } from "../ui/TooltipLabel";
 import { useNotify } from "../ui/useNotify";
 import { effectiveFilters, nextTraySummary, popoverHeight, providerCount } from "./popoverChoices";
 import { PopoverRow } from "./PopoverRow";
@@ -56,11 +56,12 @@ export function PopoverSurface({
     };
   }, [composited]);
 
-  // Escape closes the popover unless something inside it (an open list) took the key.
+  // Escape closes the popover unless something inside it (an open list) took
+  // the key; a control's tooltip closing with it does not count.
   useEffect(() => {
     if (!isDesktop()) return;
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || event.defaultPrevented) return;
+      if (event.key !== "Escape" || (event.defaultPrevented && !escapeClosedOnlyALabel(event))) return;
       event.preventDefault();
       bridge.hidePopover().catch((error: unknown) => console.error(`Could not hide the popover: ${errorText(error)}`));
     };

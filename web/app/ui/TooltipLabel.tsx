@@ -13,6 +13,14 @@ interface LabelPayload {
 // would keep its whole state machine alive in every card and row.
 const labels = Tooltip.createHandle<LabelPayload>();
 
+// Escape presses that closed nothing but a label: a surface that closes on
+// Escape (the popover) still closes on them, as the label is no popup of its own.
+const closedOnlyALabel = new WeakSet<Event>();
+
+export function escapeClosedOnlyALabel(event: Event) {
+  return closedOnlyALabel.has(event);
+}
+
 // Hovering or focusing the one child shows the label beside it.
 export function TooltipLabel({
   label,
@@ -31,7 +39,14 @@ export function TooltipLabel({
 // The page's tooltip, shown for whichever label is hovered or focused.
 export function TooltipLabels() {
   return (
-    <Tooltip.Root handle={labels}>
+    <Tooltip.Root
+      handle={labels}
+      onOpenChange={(open, details) => {
+        if (open || details.reason !== "escape-key") return;
+        closedOnlyALabel.add(details.event);
+        details.allowPropagation();
+      }}
+    >
       {({ payload }) =>
         payload ? (
           <Tooltip.Portal>

@@ -171,6 +171,19 @@ describe("the keyboard", () => {
     await new Promise((resolve) => setTimeout(resolve, 20));
     expect(commandsSent(fake).filter((command) => command === "hide_popover")).toEqual(wanted);
   });
+
+  it.each([
+    ["hovered", (user: ReturnType<typeof userEvent.setup>, button: HTMLElement) => user.hover(button)],
+    ["focused", (_user: ReturnType<typeof userEvent.setup>, button: HTMLElement) => Promise.resolve(button.focus())],
+  ])("one Escape hides it while the tooltip of a %s control shows", async (_how, reach) => {
+    const user = userEvent.setup();
+    const fake = installDesktop({ hide_popover: () => null });
+    renderPage(<Surface initial={PREVIEW_STATE} />);
+    await reach(user, await screen.findByRole("button", { name: "Refresh quotas" }));
+    expect(await screen.findByText("Refresh quotas")).toBeInTheDocument();
+    await user.keyboard("{Escape}");
+    await waitFor(() => expect(commandsSent(fake).filter((command) => command === "hide_popover")).toEqual(["hide_popover"]));
+  });
 });
 
 describe("the popover's filters and buttons", () => {
