@@ -4,6 +4,7 @@
 #include "app/publish.hpp"
 #include "auto_ping/decision.hpp"
 #include "auto_ping/rules.hpp"
+#include "credentials/files.hpp"
 #include "oauth/refresh_quota.hpp"
 #include "runtime/sleep.hpp"
 #include "support/ascii_case.hpp"
@@ -27,6 +28,31 @@ void report_failure(const Core& core, const model::ProviderConnection& connectio
     core.telemetry.capture("quota_refresh_failed", properties);
 }
 
+void read_and_store(desktop::App& app, const Core& core, const model::ProviderConnection& connection, bool force) {
+    auto reading = oauth::refresh_quota(core.provider, core.data_dir, connection, force);
+    if (!reading) {
+        const oauth::Failure& failure = reading.error();
+        // A provider's answer may say "login" or "expired" about anything.
+        const auto status = classify_failure(failure.own_words(), connection);
+        report_failure(core, connection, status, failure.text);
+        (void)core.database.save_failure(connection.id, status, failure.text);
+        return;
+    }
+    (void)core.database.save_reading(connection.id, *reading);
+    // Both see the connection as it was before this reading; alerts may wait
+    // for the desktop, so the optimizer takes the time again.
+    alerts::after_reading(core.database, app.notifier(), connection, *reading, support::now());
+    auto_ping::after_reading(core.database, core.provider, core.data_dir, connection, *reading, support::now());
+}
+
+// A connection removed while it was refreshed keeps no tokens: the remove
+// deleted its file, and a renewal since may have saved a new one. Only a row
+// known to be gone counts; a store that cannot be read deletes nothing.
+void forget_tokens_if_removed(const Core& core, const std::string& connection_id) {
+    auto stored = core.database.connection_by_id(connection_id);
+    if (stored && !*stored) (void)credentials::remove(core.data_dir, connection_id);  // no file is no failure
+}
+
 }  // namespace
 
 model::ConnectionStatus classify_failure(std::string_view own_words, const model::ProviderConnection& connection) {
@@ -45,21 +71,11 @@ void refresh_one(desktop::App& app, const Core& core, const model::ProviderConne
     // still gets its attempt with the caller's copy.
     model::ProviderConnection connection = given;
     if (auto stored = core.database.connection_by_id(given.id); stored && *stored) connection = std::move(**stored);
+    // Another version's provider: nothing to ask and nothing to store.
+    if (connection.unknown_provider) return;
 
-    auto reading = oauth::refresh_quota(core.provider, core.data_dir, connection, force);
-    if (!reading) {
-        const oauth::Failure& failure = reading.error();
-        // A provider's answer may say "login" or "expired" about anything.
-        const auto status = classify_failure(failure.own_words(), connection);
-        report_failure(core, connection, status, failure.text);
-        (void)core.database.save_failure(connection.id, status, failure.text);
-        return;
-    }
-    (void)core.database.save_reading(connection.id, *reading);
-    // Both see the connection as it was before this reading; alerts may wait
-    // for the desktop, so the optimizer takes the time again.
-    alerts::after_reading(core.database, app.notifier(), connection, *reading, support::now());
-    auto_ping::after_reading(core.database, core.provider, core.data_dir, connection, *reading, support::now());
+    read_and_store(app, core, connection, force);
+    forget_tokens_if_removed(core, connection.id);
 }
 
 Result<model::DashboardState> refresh_all_internal(desktop::App& app, const Core& core, bool force) {

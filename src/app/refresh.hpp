@@ -15,7 +15,9 @@ namespace app {
 model::ConnectionStatus classify_failure(std::string_view own_words, const model::ProviderConnection& connection);
 
 // Reads one connection's quota and stores the outcome, under the refresh lock.
-// Never publishes; a failure is stored, not returned.
+// Never publishes; a failure is stored, not returned. A row of a provider
+// this version does not know is left alone, with no request made; when the
+// row is gone by the end, the connection's credentials file goes too.
 void refresh_one(desktop::App& app, const Core& core, const model::ProviderConnection& connection, bool force);
 
 // Refreshes every enabled connection in dashboard order, then publishes once.

@@ -35,7 +35,6 @@ std::optional<model::QuotaAmount> read_amount(const std::optional<std::string>& 
 Result<model::ProviderConnection> map_connection(Statement& row) {
     model::ProviderConnection c;
     c.id = row.text(0);
-    c.provider = model::provider_from_db(row.text(1));
     c.label = row.text(2);
     c.source_locator = row.text(3);
     c.enabled = row.flag(4);
@@ -55,6 +54,7 @@ Result<model::ProviderConnection> map_connection(Statement& row) {
     c.auto_ping.last_attempt_at = row.optional_text(21);
     c.reset_credits = read_stored(row.optional_text(22), model::read_reset_credits);
     c.hidden_windows = read_stored(row.optional_text(23), model::read_texts);
+    model::read_stored_provider(c, row.text(1));
     if (auto mapped = row.row_status(); !mapped) return fail(mapped.error());
     return c;
 }
@@ -125,6 +125,7 @@ Result<model::DashboardState> Database::dashboard_state() const {
     auto windows = connection->prepare(dashboard_queries::windows);
     if (!windows) return fail(windows.error());
     for (auto& c : state.connections) {
+        if (c.unknown_provider) continue;  // its readings are another version's
         if (auto read = read_latest_windows(*latest, *windows, c); !read) return fail(read.error());
     }
 

@@ -33,8 +33,16 @@ std::optional<Provider> provider_from_text(std::string_view text) {
     return std::nullopt;
 }
 
-Provider provider_from_db(std::string_view text) {
-    return provider_from_text(text).value_or(Provider::Claude);
+void read_stored_provider(ProviderConnection& connection, std::string_view text) {
+    if (const auto known = provider_from_text(text)) {
+        connection.provider = *known;
+        return;
+    }
+    connection.unknown_provider = std::string(text);
+    connection.status = ConnectionStatus::Error;
+    connection.last_error = "Unknown provider.";
+    connection.auto_ping.enabled = false;
+    connection.reset_credits.clear();
 }
 
 ConnectionStatus status_from_db(std::string_view text) {

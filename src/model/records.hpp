@@ -20,8 +20,6 @@ std::string_view to_text(UpdateChannel channel);
 
 // Exact, case-sensitive match of one of the five texts.
 std::optional<Provider> provider_from_text(std::string_view text);
-// Stored provider texts: anything unknown is read as Claude.
-Provider provider_from_db(std::string_view text);
 // Stored statuses: anything but the three known texts is an error.
 ConnectionStatus status_from_db(std::string_view text);
 
@@ -94,6 +92,10 @@ struct AppSettings {
 struct ProviderConnection {
     std::string id;
     Provider provider = Provider::Claude;
+    // The stored provider text when this version knows no such provider (a
+    // store written by a newer one). `provider` then means nothing: the row
+    // is shown as an error and nothing is ever sent for it.
+    std::optional<std::string> unknown_provider;
     std::string label;
     std::string source_locator;
     bool enabled = true;
@@ -110,6 +112,12 @@ struct ProviderConnection {
     std::vector<ResetCredit> reset_credits;
     bool operator==(const ProviderConnection&) const = default;
 };
+
+// Reads a stored provider text into `connection`, after its other columns.
+// A provider this version does not know is kept as its text and the row is
+// shown as the error "Unknown provider." with no credits and no optimizer;
+// the stored row itself stays as it is.
+void read_stored_provider(ProviderConnection& connection, std::string_view text);
 
 struct DashboardState {
     // "mode" is always "native" and so is not stored.

@@ -107,6 +107,11 @@ bool starts_plain(std::string_view url) {
     return url.size() >= scheme.size() && support::equal_ignoring_ascii_case(url.substr(0, scheme.size()), scheme);
 }
 
+// What curl would follow: a 3xx naming where to go (304 names nothing).
+bool is_redirect(const Response& response) {
+    return response.status / 100 == 3 && response.status != 304 && response.header("Location") != nullptr;
+}
+
 bool sends_body(const Request& request) {
     return !request.body.empty() || request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
 }
@@ -175,7 +180,7 @@ Result<Response> HttpClient::stream_or_send(const Request& request, const ChunkS
     // An https address is never followed to plain http, where anyone on the
     // way could answer in the provider's name.
     set(CURLOPT_REDIR_PROTOCOLS_STR, starts_plain(request.url) ? "http,https" : "https");
-    set(CURLOPT_FOLLOWLOCATION, options.max_redirects > 0 ? 1L : 0L);
+    set(CURLOPT_FOLLOWLOCATION, options.max_redirects > 0 && !request.stays_at_origin ? 1L : 0L);
     set(CURLOPT_MAXREDIRS, options.max_redirects);
     set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     // A proxy's answer to CONNECT is not the server's and must never pass for it.
@@ -219,6 +224,8 @@ Result<Response> HttpClient::stream_or_send(const Request& request, const ChunkS
     // request; running out of redirects is a failure all the same.
     auto response = code == CURLE_TOO_MANY_REDIRECTS ? std::nullopt : reader.finish(code == CURLE_OK, redirects);
     if (!response) return fail(curl_easy_strerror(code == CURLE_OK ? CURLE_GOT_NOTHING : code));
+    if (request.stays_at_origin && is_redirect(*response))
+        return fail("A redirect of a request that carries secrets was refused.");
     return std::move(*response);
 }
 

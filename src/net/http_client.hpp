@@ -40,6 +40,11 @@ struct Request {
     // credential of each sensitive header and the values of secret fields,
     // as given and as encoded on the wire.
     std::vector<support::SecretText> secrets;
+    // Set once a query, form or JSON field named secret is added: such a
+    // request follows no redirect, since a 307 or 308 would hand its body to
+    // whatever host the answer names. A redirect answer then fails it like an
+    // unreachable host.
+    bool stays_at_origin = false;
 
     static Request get(std::string url);
     static Request post(std::string url);
@@ -87,7 +92,8 @@ enum class Trust {
 struct ClientOptions {
     std::chrono::milliseconds total_timeout{20'000};  // per request, connect to last byte
     // 0: redirects are answered, not followed. An address that is not plain
-    // http from the start is followed only to https.
+    // http from the start is followed only to https; a request that stays at
+    // its origin is never followed.
     long max_redirects = 0;
     Trust trust = Trust::BuiltIn;
     std::string given_roots;  // PEM, for Trust::Given
@@ -111,7 +117,8 @@ public:
     static Result<HttpClient> create(ClientOptions options);
 
     // The failure text is the transport's own ("Couldn't connect to server",
-    // "Timeout was reached" ...): the request failed before a status arrived.
+    // "Timeout was reached" ...): the request failed before a status arrived,
+    // or it stays at its origin and was answered with a redirect.
     // It never contains the request's headers or body.
     Result<Response> send(const Request& request) const;
 

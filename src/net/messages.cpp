@@ -21,6 +21,7 @@ bool listed(SecretFields fields, std::string_view name) { return std::ranges::fi
 void keep_secret_pairs(Request& request, const Pairs& pairs, SecretFields fields) {
     for (const auto& [key, value] : pairs) {
         if (!listed(fields, key)) continue;
+        request.stays_at_origin = true;
         request.secrets.emplace_back(value);
         if (auto encoded = encode_component(value); encoded != value) request.secrets.emplace_back(std::move(encoded));
     }
@@ -76,7 +77,9 @@ Request& Request::query(const Pairs& pairs, SecretFields secret_fields) {
 Request& Request::json(const json::Ordered& value, SecretFields secret_fields) {
     for (const auto name : secret_fields) {
         const auto member = value.find(std::string(name));
-        if (member != value.end() && member->is_string()) secrets.emplace_back(member->get<std::string>());
+        if (member == value.end() || !member->is_string()) continue;
+        secrets.emplace_back(member->get<std::string>());
+        stays_at_origin = true;
     }
     body = json::write_compact(value);
     set_content_type(*this, "application/json");

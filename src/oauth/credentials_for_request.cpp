@@ -30,6 +30,8 @@ Outcome<credentials::Credentials> renewed_tokens(const ProviderApi& api, model::
 Outcome<credentials::Credentials> credentials_for_request(const ProviderApi& api,
                                                           const std::filesystem::path& data_dir,
                                                           const model::ProviderConnection& connection) {
+    // Its tokens are for a service this version cannot tell: none is sent anywhere.
+    if (connection.unknown_provider) return fail("Unknown provider.");
     auto stored = credentials::load(data_dir, connection.id);
     if (!stored) return stored;
     if (!stored->refresh_token || !stored->expires_at) return stored;

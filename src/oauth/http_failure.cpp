@@ -48,14 +48,15 @@ std::optional<std::string> detail_member(std::string_view body) {
     return std::nullopt;
 }
 
-// Secrets are hidden before the body is cut short: a token cut at the limit
+// A member's text is cut like the raw body: an answer may quote megabytes.
+// Secrets are hidden before either is cut short: a token cut at the limit
 // would keep too few characters to be recognised.
 std::string detail_of(std::string_view body, const net::Request* request) {
     const auto hidden = [&](std::string_view text) {
         return request != nullptr ? request->without_secrets(text) : std::string(text);
     };
-    if (auto member = detail_member(body)) return hidden(*member);
-    const std::string whole = hidden(body);
+    const auto member = detail_member(body);
+    const std::string whole = member ? hidden(*member) : hidden(body);
     return std::string(first_characters(whole, detail_characters));
 }
 

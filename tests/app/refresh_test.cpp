@@ -35,11 +35,15 @@ credentials::Credentials with(credentials::Credentials creds, std::optional<std:
     return creds;
 }
 
-// A server (or anything between) that repeats the request in its error.
+// A server (or anything between) that repeats the request in its error; of
+// a renewal's body the part from its token on, since a quote is cut after
+// 120 characters.
 FakeResponse echo(const SeenRequest& seen) {
+    const auto token_at = seen.body.rfind("refresh_token");
+    const std::string quoted = seen.body.substr(token_at == std::string::npos ? 0 : token_at);
     json::Value error = json::Value::object();
     error["message"] = "invalid header Authorization: " + seen.header("Authorization") +
-                       "; Cookie: " + seen.header("Cookie") + "; body: " + seen.body;
+                       "; Cookie: " + seen.header("Cookie") + "; body: " + quoted;
     json::Value body = json::Value::object();
     body["error"] = error;
     return FakeResponse{.status = 400, .body = body.dump()};
@@ -474,4 +478,65 @@ TEST(Refresh, GitHubAndCursorTokensAreNeverRenewedAndSaySo) {
         EXPECT_EQ(fixture.stored(id).status, ConnectionStatus::NeedsLogin);
         EXPECT_TRUE(fixture.server.requests().empty());
     }
+}
+
+TEST(Refresh, ARowOfAnUnknownProviderIsNeverRefreshedAndShowsAsAnError) {
+    AppFixture fixture;
+    const auto id = fixture.add_connection(Provider::Claude, "a",
+                                           due_for_renewal(AppFixture::token(unique_secret("access"), "r-1")));
+    {
+        // As a newer version would have stored it.
+        auto connection = fixture.core->database.connection();
+        ASSERT_TRUE(connection);
+        ASSERT_TRUE(connection->execute("UPDATE provider_connections SET provider = 'windsurf', auto_ping_enabled = 1"));
+    }
+
+    ASSERT_TRUE(fixture.call("refresh_all"));
+    ASSERT_TRUE(fixture.call("refresh_connection", {{"connectionId", id}}));
+    EXPECT_FALSE(app::auto_ping_tick(fixture.desktop(), *fixture.core, support::now()));
+    EXPECT_TRUE(fixture.server.requests().empty()) << fixture.server.requests().front().path;
+
+    auto state = fixture.call("get_dashboard_state");
+    ASSERT_TRUE(state);
+    const auto& shown = (*state)["connections"].at(0);
+    EXPECT_EQ(shown["provider"], "windsurf");
+    EXPECT_EQ(shown["status"], "error");
+    EXPECT_EQ(shown["lastError"], "Unknown provider.");
+    EXPECT_TRUE(credentials::load(fixture.core->data_dir, id));  // untouched
+
+    ASSERT_TRUE(fixture.call("remove_connection", {{"connectionId", id}}));
+    EXPECT_TRUE(fixture.core->database.dashboard_state()->connections.empty());
+    EXPECT_FALSE(std::filesystem::exists(*credentials::path_for(fixture.core->data_dir, id)));
+}
+
+TEST(Refresh, ARemoveDuringASlowRenewalLeavesNoCredentialsFile) {
+    AppFixture fixture;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const std::string renewed = unique_secret("renewed");
+    fixture.server.on("POST", "/v1/oauth/token", [released, renewed](const SeenRequest&) {
+        released.wait();
+        return ok(R"({"access_token":")" + renewed + R"(","refresh_token":"r-2","expires_in":86400})");
+    });
+    fixture.server.on("GET", "/api/oauth/usage", ok(R"({"seven_day":{"utilization":10}})"));
+    fixture.server.on("GET", "/api/oauth/profile", ok(R"({"account":{"uuid":"u-1"}})"));
+    const auto id = fixture.add_connection(Provider::Claude, "a",
+                                           due_for_renewal(AppFixture::token(unique_secret("old"), "r-1")));
+    const auto file = *credentials::path_for(fixture.core->data_dir, id);
+
+    auto refreshed = std::make_shared<std::promise<Result<json::Ordered>>>();
+    auto refresh_answer = refreshed->get_future();
+    app::dispatch(fixture.desktop(), "refresh_connection", {{"connectionId", id}},
+                  [refreshed](Result<json::Ordered> result) { refreshed->set_value(std::move(result)); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fixture.server.count("/v1/oauth/token") == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(fixture.server.count("/v1/oauth/token"), 1u);
+
+    ASSERT_TRUE(fixture.call("remove_connection", {{"connectionId", id}}));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    release.set_value();
+    ASSERT_EQ(refresh_answer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_TRUE(refresh_answer.get());
+    EXPECT_FALSE(std::filesystem::exists(file));
 }

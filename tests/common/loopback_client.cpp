@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <thread>
 
@@ -12,20 +13,60 @@ namespace testing_support {
 
 namespace {
 
-sockaddr_in loopback(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+// The address and its length, for bind and connect alike.
+struct Address {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&storage); }
+};
+
+Address loopback(std::uint16_t port, Loopback which) {
+    Address address;
+    if (which == Loopback::V6) {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&address.storage);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        v6->sin6_addr = in6addr_loopback;
+        address.length = sizeof(sockaddr_in6);
+    } else {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&address.storage);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.length = sizeof(sockaddr_in);
+    }
     return address;
 }
 
-int bound_socket(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int family_of(Loopback which) { return which == Loopback::V6 ? AF_INET6 : AF_INET; }
+
+int bound_socket(std::uint16_t port, Loopback which) {
+    const int fd = ::socket(family_of(which), SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    const sockaddr_in address = loopback(port);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (which == Loopback::V6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+    const Address address = loopback(port, which);
+    if (::bind(fd, address.get(), address.length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::uint16_t port_of(int fd) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+    return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+}
+
+int connected_socket(std::uint16_t port, Loopback which) {
+    const int fd = ::socket(family_of(which), SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const Address address = loopback(port, which);
+    if (::connect(fd, address.get(), address.length) != 0) {
         ::close(fd);
         return -1;
     }
@@ -34,13 +75,16 @@ int bound_socket(std::uint16_t port) {
 
 }  // namespace
 
-std::optional<std::string> exchange(std::uint16_t port, const std::string& request) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = loopback(port);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
+bool has_ipv6_loopback() {
+    const int fd = bound_socket(0, Loopback::V6);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+std::optional<std::string> exchange(std::uint16_t port, const std::string& request, Loopback address) {
+    const int fd = connected_socket(port, address);
+    if (fd < 0) return std::nullopt;
     timeval limit{.tv_sec = 20, .tv_usec = 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     if (!request.empty()) ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
@@ -51,15 +95,21 @@ std::optional<std::string> exchange(std::uint16_t port, const std::string& reque
     return answer;
 }
 
-std::optional<std::string> http_get(std::uint16_t port, const std::string& target) {
-    return exchange(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                              "\r\nUser-Agent: test\r\nAccept: text/html\r\n\r\n");
+std::optional<std::string> http_get(std::uint16_t port, const std::string& target, Loopback address) {
+    const std::string host = address == Loopback::V6 ? "[::1]" : "127.0.0.1";
+    return exchange(port,
+                    "GET " + target + " HTTP/1.1\r\nHost: " + host + ":" + std::to_string(port) +
+                        "\r\nUser-Agent: test\r\nAccept: text/html\r\n\r\n",
+                    address);
 }
 
 bool port_is_free(std::uint16_t port) {
-    const int fd = bound_socket(port);
-    if (fd < 0) return false;
-    ::close(fd);
+    for (const Loopback which : {Loopback::V4, Loopback::V6}) {
+        if (which == Loopback::V6 && !has_ipv6_loopback()) continue;
+        const int fd = bound_socket(port, which);
+        if (fd < 0) return false;
+        ::close(fd);
+    }
     return true;
 }
 
@@ -72,13 +122,10 @@ bool port_frees_within(std::uint16_t port, std::chrono::milliseconds limit) {
     return true;
 }
 
-PortHolder::PortHolder(std::uint16_t port) {
-    fd_ = bound_socket(port);
+PortHolder::PortHolder(std::uint16_t port, Loopback address) {
+    fd_ = bound_socket(port, address);
     if (fd_ < 0 || ::listen(fd_, 4) != 0) throw std::runtime_error("the port could not be held");
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    port_ = port_of(fd_);
 }
 
 PortHolder::~PortHolder() { release(); }
@@ -86,6 +133,16 @@ PortHolder::~PortHolder() { release(); }
 void PortHolder::release() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+}
+
+IdleConnection::IdleConnection(std::uint16_t port, const std::string& text) {
+    fd_ = connected_socket(port, Loopback::V4);
+    if (fd_ < 0) throw std::runtime_error("no connection to the port");
+    if (!text.empty()) ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
+}
+
+IdleConnection::~IdleConnection() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace testing_support

@@ -170,13 +170,42 @@ TEST_F(Readings, ConnectionsAreOrderedByProviderRankThenLabelBytes) {
     add("claude-lower", Provider::Claude, "a");
     add("claude-upper", Provider::Claude, "B");
     add("unknown", Provider::Claude, "aa");
-    // A provider text this build does not know ranks with the others but reads as Claude.
+    // A provider text this build does not know ranks with the others.
     exec("UPDATE provider_connections SET provider = 'gemini', custom_label = 'AAA' WHERE id = 'unknown'");
     std::vector<std::string> order;
     for (const auto& c : state().connections) order.push_back(c.id);
     EXPECT_EQ(order, (std::vector<std::string>{"claude-upper", "claude-lower", "codex", "gemini", "copilot", "unknown",
                                                "cursor"}));
-    EXPECT_EQ(connection("unknown").provider, Provider::Claude);
+    EXPECT_EQ(connection("unknown").unknown_provider, "gemini");
+}
+
+TEST_F(Readings, AnUnknownProvidersRowIsShownAsAnErrorAndStaysAsStored) {
+    add("newer", Provider::Codex, "Newer");
+    ASSERT_TRUE(database.save_reading("newer", {"Newer API", sample_windows, std::vector<ResetCredit>{{"r1"}}}));
+    exec("UPDATE provider_connections SET provider = 'windsurf', auto_ping_enabled = 1 WHERE id = 'newer'");
+    const auto stored = [&] {
+        auto c = connect(database);
+        return query_text(c, "SELECT provider || ' ' || status || ' ' || COALESCE(last_error, '-') || ' ' || "
+                             "auto_ping_enabled || ' ' || (SELECT COUNT(*) FROM quota_windows) FROM provider_connections");
+    };
+    const auto before = stored();
+
+    const auto c = connection("newer");
+    EXPECT_EQ(c.unknown_provider, "windsurf");
+    EXPECT_EQ(c.status, ConnectionStatus::Error);
+    EXPECT_EQ(c.last_error, "Unknown provider.");
+    EXPECT_TRUE(c.windows.empty());
+    EXPECT_TRUE(c.reset_credits.empty());
+    EXPECT_FALSE(c.auto_ping.enabled);
+    EXPECT_EQ(c.label, "Newer");
+    const std::string written = model::write(c);
+    EXPECT_NE(written.find(R"("provider":"windsurf","label":"Newer")"), std::string::npos) << written;
+    EXPECT_NE(written.find(R"("status":"error","source":"Newer API","lastUpdatedAt")"), std::string::npos) << written;
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(before, "windsurf ready - 1 3");
+
+    ASSERT_TRUE(database.delete_connection("newer"));
+    EXPECT_TRUE(state().connections.empty());
 }
 
 TEST_F(Readings, StoredTextsThatDoNotReadGiveDefaults) {

@@ -91,10 +91,29 @@ TEST(JsonForms, DashboardStateAndSettings) {
 }
 
 TEST(Enumerations, StoredTextsReadByTheLooseRules) {
-    EXPECT_EQ(provider_from_db("gemini-cli"), Provider::GeminiCli);
-    EXPECT_EQ(provider_from_db("cursor"), Provider::Cursor);
-    EXPECT_EQ(provider_from_db("gemini"), Provider::Claude);
-    EXPECT_EQ(provider_from_db("Codex"), Provider::Claude);
+    for (const auto& [text, want] : {std::pair{"gemini-cli", Provider::GeminiCli}, {"cursor", Provider::Cursor}}) {
+        ProviderConnection known;
+        known.provider = Provider::Claude;
+        known.status = ConnectionStatus::Ready;
+        read_stored_provider(known, text);
+        EXPECT_EQ(known.provider, want) << text;
+        EXPECT_EQ(known.unknown_provider, std::nullopt) << text;
+        EXPECT_EQ(known.status, ConnectionStatus::Ready) << text;
+    }
+    // Another version's provider, or a text in the wrong case: never read as a known one.
+    for (const char* text : {"gemini", "Codex", ""}) {
+        ProviderConnection unknown;
+        unknown.status = ConnectionStatus::Ready;
+        unknown.last_error = "an old failure";
+        unknown.auto_ping.enabled = true;
+        unknown.reset_credits = {ResetCredit{"r"}};
+        read_stored_provider(unknown, text);
+        EXPECT_EQ(unknown.unknown_provider, text);
+        EXPECT_EQ(unknown.status, ConnectionStatus::Error) << text;
+        EXPECT_EQ(unknown.last_error, "Unknown provider.") << text;
+        EXPECT_FALSE(unknown.auto_ping.enabled) << text;
+        EXPECT_TRUE(unknown.reset_credits.empty()) << text;
+    }
     EXPECT_EQ(provider_from_text("gemini"), std::nullopt);
     EXPECT_EQ(status_from_db("needs_login"), ConnectionStatus::NeedsLogin);
     EXPECT_EQ(status_from_db("stale"), ConnectionStatus::Stale);

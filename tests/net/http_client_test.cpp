@@ -198,6 +198,51 @@ TEST_F(HttpClientTest, AnswersRedirectsUnlessAllowedToFollow) {
     EXPECT_FALSE(follower.send(net::Request::get(url("/dead-end"))));
 }
 
+TEST(HttpClientRedirects, ARequestWithSecretFieldsStaysAtItsOriginAndOthersGoWithoutTheirCredentials) {
+    constexpr std::string_view secret[] = {"refresh_token"};
+    json::Ordered body = json::Ordered::object();
+    body["refresh_token"] = "rt-0123456789abcdef";
+    struct Case { const char* name; net::Request request; bool followed; };
+    const std::vector<Case> cases{
+        {"a quota read with a token and a cookie",
+         net::Request::get("").sensitive_header("Authorization", "Bearer at-0123456789abcdef")
+             .sensitive_header("Cookie", "Session=ck-0123456789abcdef"),
+         true},
+        {"a form without secrets", net::Request::post("").form({{"client_id", "c"}}), true},
+        {"a secret form field", net::Request::post("").form({{"refresh_token", "rt-0123456789abcdef"}}, secret), false},
+        {"a secret JSON member", net::Request::post("").json(body, secret), false},
+        {"a secret query field", net::Request::get("").query({{"refresh_token", "rt-0123456789abcdef"}}, secret), false},
+    };
+    const auto follower = make_client({.max_redirects = 3});
+    for (const int status : {301, 302, 303, 307, 308}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(status));
+            FakeServer elsewhere;
+            elsewhere.on(c.request.method, "/to", FakeResponse{.body = "landed"});
+            elsewhere.on("GET", "/to", FakeResponse{.body = "landed"});
+            FakeServer origin;
+            origin.on(c.request.method, "/from",
+                      FakeResponse{.status = status, .headers = {{"Location", elsewhere.base_url() + "/to"}}});
+            net::Request request = c.request;
+            request.url = origin.base_url() + "/from" + request.url;
+
+            auto answer = follower.send(request);
+            EXPECT_EQ(origin.count("/from"), 1u);
+            if (!c.followed) {
+                EXPECT_FALSE(answer) << answer->status;
+                EXPECT_TRUE(elsewhere.requests().empty());
+                continue;
+            }
+            ASSERT_TRUE(answer) << answer.error();
+            EXPECT_EQ(answer->body, "landed");
+            ASSERT_EQ(elsewhere.count("/to"), 1u);
+            const auto seen = elsewhere.requests("/to")[0];
+            EXPECT_EQ(seen.header("Authorization"), "");
+            EXPECT_EQ(seen.header("Cookie"), "");
+        }
+    }
+}
+
 TEST_F(HttpClientTest, TimeLimitEndsAHangingRequestAsATransportFailure) {
     server.on("GET", "/hang", FakeResponse{.hang = true});
     server.on("GET", "/slow", FakeResponse{.delay = std::chrono::milliseconds(5000)});

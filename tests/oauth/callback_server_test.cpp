@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
 #include <thread>
+#include <vector>
 #include <variant>
 
 using namespace std::chrono_literals;
@@ -140,15 +142,59 @@ TEST(CallbackServer, APastedCodeEndsTheWaitAndTheFirstArrivalWins) {
 }
 
 TEST(CallbackServer, ABusyFixedPortFailsAfterTwoSecondsOfRetries) {
-    testing_support::PortHolder other(0);
-    const auto began = std::chrono::steady_clock::now();
-    auto server = CallbackServer::start(other.port(), "/callback", "s1");
-    const auto took = std::chrono::steady_clock::now() - began;
-    ASSERT_FALSE(server);
-    EXPECT_EQ(server.error(), "Port " + std::to_string(other.port()) +
-                                  " is busy. Close the other program that uses it, then try again.");
-    EXPECT_GE(took, 1900ms);
-    EXPECT_LT(took, 10s);
+    using testing_support::Loopback;
+    // "localhost" may reach either address: a program on ::1 alone would catch the browser.
+    struct Case { const char* name; Loopback held; Loopback other; };
+    for (const auto& c : std::vector<Case>{{"127.0.0.1 taken", Loopback::V4, Loopback::V6},
+                                           {"::1 taken", Loopback::V6, Loopback::V4}}) {
+        SCOPED_TRACE(c.name);
+        if (!testing_support::has_ipv6_loopback() && c.held == Loopback::V6) continue;
+        testing_support::PortHolder other_program(0, c.held);
+        const auto port = other_program.port();
+        const auto began = std::chrono::steady_clock::now();
+        auto server = CallbackServer::start(port, "/callback", "s1");
+        const auto took = std::chrono::steady_clock::now() - began;
+        ASSERT_FALSE(server);
+        EXPECT_EQ(server.error(), "Port " + std::to_string(port) +
+                                      " is busy. Close the other program that uses it, then try again.");
+        EXPECT_GE(took, 1900ms);
+        EXPECT_LT(took, 10s);
+        // Nothing of the failed start listens on the address that was free.
+        EXPECT_FALSE(testing_support::exchange(port, "", c.other));
+    }
+}
+
+TEST(CallbackServer, ListensOnBothLoopbackAddresses) {
+    if (!testing_support::has_ipv6_loopback()) GTEST_SKIP() << "no IPv6 loopback";
+    using testing_support::Loopback;
+    for (const std::uint16_t fixed : {std::uint16_t{0}, testing_support::PortHolder(0, Loopback::V6).port()}) {
+        SCOPED_TRACE(fixed == 0 ? "an ephemeral port" : "a fixed port");
+        auto server = CallbackServer::start(fixed, "/callback", "s1");
+        ASSERT_TRUE(server) << server.error();
+        EXPECT_EQ(http_get(server->port(), "/favicon.ico", Loopback::V4), answer_bytes(Answer::NotFound));
+        EXPECT_EQ(http_get(server->port(), "/callback?code=c6&state=s1", Loopback::V6), answer_bytes(Answer::SignedIn));
+        EXPECT_EQ(params_of(server->wait(5s)), (CallbackParams{"c6", "s1", std::nullopt}));
+        EXPECT_TRUE(testing_support::port_frees_within(server->port(), 2000ms));  // on both
+    }
+}
+
+TEST(CallbackServer, IdleConnectionsDoNotHoldUpTheCallback) {
+    struct Case { const char* name; int connections; std::string sent; };
+    for (const auto& c : std::vector<Case>{{"five silent ones", 5, ""},
+                                           {"five that stopped inside the request", 5, "GET /callback?code=x&st"},
+                                           {"more than the listener serves at once", 40, ""}}) {
+        SCOPED_TRACE(c.name);
+        const CallbackServer server = started();
+        std::vector<std::unique_ptr<testing_support::IdleConnection>> idle;
+        for (int i = 0; i < c.connections; ++i)
+            idle.push_back(std::make_unique<testing_support::IdleConnection>(server.port(), c.sent));
+
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_EQ(http_get(server.port(), "/callback?code=c&state=s1"), answer_bytes(Answer::SignedIn));
+        EXPECT_EQ(params_of(server.wait(5s)), (CallbackParams{"c", "s1", std::nullopt}));
+        // Each idle one would be waited on for 5 s: the callback comes long before.
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 3s);
+    }
 }
 
 TEST(CallbackServer, APortFreedDuringTheRetriesIsTaken) {

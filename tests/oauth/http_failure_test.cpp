@@ -22,7 +22,9 @@ TEST(HttpFailure, TakesTheDetailFromTheBody) {
              {400, R"({"message":{"message":"Nested"},"error":"ignored"})", "Codex returned HTTP 400: Nested"},
              {400, R"({"message":{"text":"no"},"error":"invalid_grant"})", "Codex returned HTTP 400: invalid_grant"},
              {400, R"({"error_description":"  padded  "})", "Codex returned HTTP 400:   padded  "},
-             {400, R"({"message":")" + long_message + R"("})", "Codex returned HTTP 400: " + long_message},
+             // A quoted text is cut like a raw body.
+             {400, R"({"message":")" + long_message + R"("})",
+              "Codex returned HTTP 400: " + long_message.substr(0, 120)},
              {500, R"({"error":{"code":1}})", R"(Codex returned HTTP 500: {"error":{"code":1}})"},
              {500, "[1,2]", "Codex returned HTTP 500: [1,2]"},
              {500, R"("just text")", R"(Codex returned HTTP 500: "just text")"},
@@ -57,6 +59,7 @@ TEST(HttpFailure, CutsATextBodyAfter120CharactersNeverInsideOne) {
 TEST(AnswerFailure, HidesTheRequestsSecretsAndMarksTheDetailAsTheAnswers) {
     const std::string token = "tok_abcdefghijklmnopqrstuvwxyz0123456789";
     const auto request = net::Request::get("https://h").sensitive_header("Authorization", "Bearer " + token);
+    const std::string huge(15u << 20, 'q');
     struct Case { const char* name; net::Response response; std::string text; std::string own; };
     for (const auto& c : std::vector<Case>{
              {"an echo in a JSON detail", {.status = 400, .body = R"({"error":"bad header Bearer )" + token + R"("})"},
@@ -69,6 +72,12 @@ TEST(AnswerFailure, HidesTheRequestsSecretsAndMarksTheDetailAsTheAnswers) {
              {"the answer's own words", {.status = 503, .body = "Sign in again: login expired"},
               "Codex returned HTTP 503: Sign in again: login expired", "Codex returned HTTP 503: "},
              {"no detail", {.status = 500, .body = ""}, "Codex returned HTTP 500.", "Codex returned HTTP 500."},
+             {"a 15 MB message", {.status = 400, .body = R"({"message":")" + huge + R"("})"},
+              "Codex returned HTTP 400: " + huge.substr(0, 120), "Codex returned HTTP 400: "},
+             {"an echo in a message cut short",
+              {.status = 400, .body = R"({"message":")" + std::string(100, '.') + token + huge + R"("})"},
+              "Codex returned HTTP 400: " + std::string(100, '.') + "[redacted]" + huge.substr(0, 10),
+              "Codex returned HTTP 400: "},
          }) {
         const auto failure = oauth::answer_failure("Codex", request, c.response);
         EXPECT_EQ(failure.text, c.text) << c.name;

@@ -16,9 +16,11 @@
 
 namespace provider_test {
 
-inline oauth::ProviderApi api_for(const std::string& base_url) {
+// `max_redirects` 10 is the app's own provider client.
+inline oauth::ProviderApi api_for(const std::string& base_url, long max_redirects = 0) {
     net::ClientOptions options;
     options.trust = net::Trust::System;  // the fake speaks plain HTTP
+    options.max_redirects = max_redirects;
     auto http = net::HttpClient::create(options);
     if (!http) throw std::runtime_error(http.error());
     net::Endpoints endpoints;

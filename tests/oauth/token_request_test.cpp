@@ -102,6 +102,8 @@ TEST(TokenRequest, AcceptsAnyJsonValueAndNamesEachFailure) {
         {"401 is no expired login here", {.status = 401, .body = ""}, std::nullopt, " returned HTTP 401."},
         {"server error", {.status = 500, .body = R"({"error":{"message":"overloaded"}})"}, std::nullopt,
          " returned HTTP 500: overloaded"},
+        {"a 15 MB message", {.status = 400, .body = R"({"error_description":")" + std::string(15u << 20, 'x') + R"("})"},
+         std::nullopt, " returned HTTP 400: " + std::string(120, 'x')},
         {"not JSON", {.status = 200, .body = "<html>"}, std::nullopt, " returned an invalid token response."},
         {"empty body", {.status = 200, .body = ""}, std::nullopt, " returned an invalid token response."},
         {"cut short", {.status = 200, .body = R"({"access_token":"abcdefghij"})", .truncate = true}, std::nullopt,
@@ -137,8 +139,9 @@ TEST(TokenRequest, AnEchoOfTheBodyShowsNoneOfItsSecrets) {
     claude["code"] = code;
     claude["code_verifier"] = verifier;
     claude["state"] = "state-is-no-secret";
-    const net::Pairs form{{"code", code}, {"code_verifier", verifier}, {"refresh_token", refresh},
-                          {"client_secret", secret}, {"client_id", "client-is-no-secret"}};
+    // The plain field first: the quoted echo is cut after 120 characters.
+    const net::Pairs form{{"client_id", "client-is-no-secret"}, {"code", code}, {"code_verifier", verifier},
+                          {"refresh_token", refresh}, {"client_secret", secret}};
     const std::vector<Endpoint> posting_secrets{
         {"Claude", "/v1/oauth/token", "Anthropic", [&](const auto& api) { return oauth::claude::post_json(api, claude); }},
         {"Codex", "/oauth/token", "OpenAI", [&](const auto& api) { return oauth::codex::post_form(api, form); }},

@@ -384,18 +384,26 @@ TEST(BrowserSignIn, CancellingEndsTheWaitAndNeverFails) {
 }
 
 TEST(BrowserSignIn, ABusyPortFailsTheStartAndLeavesTheOtherSignInAlone) {
+    using testing_support::Loopback;
     Fixture fixture;
     auto pending = fixture.start("claude");
     ASSERT_TRUE(pending) << pending.error();
-    testing_support::PortHolder other_program(1455);
-    const auto began = std::chrono::steady_clock::now();
-    auto busy = fixture.start("codex");
-    const auto took = std::chrono::steady_clock::now() - began;
-    EXPECT_EQ(busy, Result<json::Ordered>(fail("Port 1455 is busy. Close the other program that uses it, then try again.")));
-    EXPECT_GE(took, 1900ms);
-    EXPECT_LT(took, 10s);
-    EXPECT_EQ(fixture.opened().size(), 1u);  // only the Claude page
-    EXPECT_FALSE(testing_support::port_is_free(54545));  // the Claude sign-in still waits for its browser
+    // The browser may go to either address of "localhost".
+    for (const Loopback squatted : {Loopback::V4, Loopback::V6}) {
+        SCOPED_TRACE(squatted == Loopback::V4 ? "on 127.0.0.1" : "on ::1");
+        if (squatted == Loopback::V6 && !testing_support::has_ipv6_loopback()) continue;
+        testing_support::PortHolder other_program(1455, squatted);
+        const auto began = std::chrono::steady_clock::now();
+        auto busy = fixture.start("codex");
+        const auto took = std::chrono::steady_clock::now() - began;
+        EXPECT_EQ(busy, Result<json::Ordered>(fail("Port 1455 is busy. Close the other program that uses it, then try again.")));
+        EXPECT_GE(took, 1900ms);
+        EXPECT_LT(took, 10s);
+        EXPECT_EQ(fixture.opened().size(), 1u);  // only the Claude page
+        EXPECT_FALSE(testing_support::port_is_free(54545));  // the Claude sign-in still waits for its browser
+        other_program.release();
+        EXPECT_TRUE(testing_support::port_is_free(1455));  // nothing of the failed start listens
+    }
     fixture.call("cancel_login", {{"sessionId", session_of(pending)}});
 }
 

@@ -1,22 +1,22 @@
 #include "oauth/callback/server.hpp"
 
+#include "oauth/callback/loopback_listeners.hpp"
 #include "oauth/callback/request.hpp"
 #include "support/utf8.hpp"
 
 #include <fmt/format.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
+#include <deque>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace oauth::callback {
 
@@ -27,96 +27,123 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto busy_port_patience = 2s;
 constexpr auto bind_retry = 100ms;
-constexpr auto accept_poll = 50ms;
-constexpr auto stop_check = 50ms;  // while a connection is read
+constexpr auto stop_check = 50ms;  // the longest the listener sleeps
 constexpr auto wait_check = 100ms;
+// A connection that has not sent a whole request head by then is answered
+// with what it sent (browsers open idle speculative connections).
 constexpr auto read_limit = 5s;
 constexpr std::size_t read_size = 8192;
+// Connections served at once; a new one past this ends the oldest, so idle
+// ones held open by another program cannot keep the browser out.
+constexpr std::size_t most_connections = 16;
+// The ephemeral port may be taken on ::1 by someone else: another one then.
+constexpr int ephemeral_attempts = 8;
 
-std::string os_error() { return std::strerror(errno); }
+struct Connection {
+    int fd = -1;
+    Clock::time_point deadline;
+    std::string received;
+    bool ended = false;  // the peer finished sending, or the read failed
+};
 
-// A listening socket on 127.0.0.1 only, or -1.
-int open_listener(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    // Lets a new sign-in bind while connections of the last one linger in
-    // TIME_WAIT; a live listener on the port still makes the bind fail.
-    const int one = 1;
-    (void)::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+bool has_whole_head(std::string_view received) {
+    return received.find("\r\n\r\n") != std::string_view::npos || received.find("\n\n") != std::string_view::npos;
 }
 
-Result<std::uint16_t> bound_port(int fd) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return fail(os_error());
-    return ntohs(address.sin_port);
+bool ready_to_answer(const Connection& connection, Clock::time_point now) {
+    return connection.ended || connection.received.size() >= read_size || has_whole_head(connection.received) ||
+           now >= connection.deadline;
 }
 
-Result<void> make_non_blocking(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return fail(os_error());
-    return {};
-}
-
-// One read of at most 8192 bytes, waiting at most 5 s for it; a failed read
-// is empty. None once the stop flag is raised: browsers open idle speculative
-// connections, and a stopped listener must free its port at once.
-std::optional<std::string> read_request(int fd, const std::atomic<bool>& stop) {
-    const auto deadline = Clock::now() + read_limit;
-    for (;;) {
-        if (stop.load()) return std::nullopt;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left <= 0ms) return std::string();
-        pollfd watched{fd, POLLIN, 0};
-        const int ready = ::poll(&watched, 1, static_cast<int>(std::min(left, stop_check).count()));
-        if (ready > 0) break;
-        if (ready < 0 && errno != EINTR) return std::string();
-    }
+// What has arrived; never more than 8192 bytes.
+void read_some(Connection& connection) {
     std::array<char, read_size> buffer{};
+    const std::size_t room = read_size - connection.received.size();
     ssize_t got = -1;
     do {
-        got = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        got = ::recv(connection.fd, buffer.data(), room, MSG_DONTWAIT);
     } while (got < 0 && errno == EINTR);
-    if (got <= 0) return std::string();
-    return support::utf8_lossy(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    if (got > 0) {
+        connection.received.append(buffer.data(), static_cast<std::size_t>(got));
+    } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+        connection.ended = true;
+    }
 }
 
 // The whole answer in one write; a browser that left is not our concern.
 void respond(int fd, Answer answer) {
     const std::string bytes = answer_bytes(answer);
-    (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-void serve(int listener, std::string path, std::string state, std::shared_ptr<Inbox> inbox, StopFlag stop,
-           std::chrono::milliseconds lifetime) {
-    const auto started = Clock::now();
-    while (!stop->load() && Clock::now() - started < lifetime) {
-        const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) {
-            std::this_thread::sleep_for(accept_poll);
+// Takes every waiting connection; past the limit the oldest is closed unanswered.
+void accept_waiting(int listener, std::deque<Connection>& connections) {
+    for (;;) {
+        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            // Out of descriptors, say: a pause, not a busy loop on a listener that stays readable.
+            if (errno != EAGAIN && errno != EWOULDBLOCK) std::this_thread::sleep_for(stop_check);
+            return;
+        }
+        if (connections.size() >= most_connections) {
+            ::close(connections.front().fd);
+            connections.pop_front();
+        }
+        connections.push_back({fd, Clock::now() + read_limit, {}, false});
+    }
+}
+
+// Answers and closes each connection whose request is in (or whose time is
+// up); true once one was the session's callback, which the inbox then holds.
+bool answer_ready(std::deque<Connection>& connections, std::string_view path, std::string_view state, Inbox& inbox) {
+    const auto now = Clock::now();
+    for (auto it = connections.begin(); it != connections.end();) {
+        if (!ready_to_answer(*it, now)) {
+            ++it;
             continue;
         }
-        const auto request = read_request(connection, *stop);
-        if (!request) {
-            ::close(connection);
-            break;
-        }
-        const Handled handled = handle_request(*request, path, state);
-        respond(connection, handled.answer);
-        if (handled.params) (void)inbox->send(*handled.params);
-        ::close(connection);
-        if (handled.params) break;  // one callback per server
+        const Handled handled = handle_request(support::utf8_lossy(it->received), path, state);
+        respond(it->fd, handled.answer);
+        if (handled.params) (void)inbox.send(*handled.params);
+        ::close(it->fd);
+        it = connections.erase(it);
+        if (handled.params) return true;
     }
-    ::close(listener);
+    return false;
+}
+
+int poll_timeout(const std::deque<Connection>& connections, Clock::time_point now) {
+    auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(stop_check);
+    for (const auto& connection : connections)
+        timeout = std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(connection.deadline - now));
+    return static_cast<int>(std::max(timeout, 0ms).count());
+}
+
+// All connections are watched at once, each with its own deadline: one that
+// is idle or slow never holds up another that is ready.
+void serve(std::vector<int> listeners, std::string path, std::string state, std::shared_ptr<Inbox> inbox,
+           StopFlag stop, std::chrono::milliseconds lifetime) {
+    const auto started = Clock::now();
+    std::deque<Connection> connections;
+    std::vector<pollfd> watched;
+    while (!stop->load() && Clock::now() - started < lifetime) {
+        watched.clear();
+        for (const int listener : listeners) watched.push_back({listener, POLLIN, 0});
+        for (const auto& connection : connections) watched.push_back({connection.fd, POLLIN, 0});
+        const int ready = ::poll(watched.data(), watched.size(), poll_timeout(connections, Clock::now()));
+        if (ready < 0 && errno != EINTR) std::this_thread::sleep_for(stop_check);
+        if (stop->load()) break;
+
+        for (std::size_t i = 0; i < connections.size(); ++i)
+            if (watched[listeners.size() + i].revents != 0) read_some(connections[i]);
+        if (answer_ready(connections, path, state, *inbox)) break;  // one callback per server
+
+        for (std::size_t i = 0; i < listeners.size(); ++i)
+            if (watched[i].revents != 0) accept_waiting(listeners[i], connections);
+    }
+    for (const auto& connection : connections) ::close(connection.fd);
+    close_all(listeners);
     inbox->close();
 }
 
@@ -124,32 +151,28 @@ void serve(int listener, std::string path, std::string state, std::shared_ptr<In
 
 Result<CallbackServer> CallbackServer::start(std::uint16_t port, std::string path, std::string state,
                                              std::chrono::milliseconds lifetime) {
+    auto listeners = listen_on_loopback(port);
+    if (port == 0) {
+        for (int attempt = 1; !listeners && attempt < ephemeral_attempts; ++attempt) listeners = listen_on_loopback(0);
+        if (!listeners) return fail("The app could not start a local sign-in callback. Try again.");
+    }
     const auto deadline = Clock::now() + busy_port_patience;
-    int listener = open_listener(port);
-    if (port == 0 && listener < 0) return fail("The app could not start a local sign-in callback. Try again.");
-    while (listener < 0) {
+    while (!listeners) {
         if (Clock::now() >= deadline)
             return fail(fmt::format("Port {} is busy. Close the other program that uses it, then try again.", port));
         std::this_thread::sleep_for(bind_retry);
-        listener = open_listener(port);
-    }
-
-    auto bound = bound_port(listener);
-    auto non_blocking = bound ? make_non_blocking(listener) : Result<void>{};
-    if (!bound || !non_blocking) {
-        ::close(listener);
-        return fail(bound ? non_blocking.error() : bound.error());
+        listeners = listen_on_loopback(port);
     }
 
     auto stop = std::make_shared<std::atomic<bool>>(false);
     auto inbox = std::make_shared<Inbox>();
     try {
-        std::thread(serve, listener, std::move(path), std::move(state), inbox, stop, lifetime).detach();
+        std::thread(serve, listeners->sockets, std::move(path), std::move(state), inbox, stop, lifetime).detach();
     } catch (const std::system_error& error) {
-        ::close(listener);
+        close_all(listeners->sockets);
         return fail(error.what());
     }
-    return CallbackServer(*bound, std::move(stop), std::move(inbox));
+    return CallbackServer(listeners->port, std::move(stop), std::move(inbox));
 }
 
 CallbackServer& CallbackServer::operator=(CallbackServer&& other) noexcept {

@@ -17,17 +17,20 @@ using StopFlag = std::shared_ptr<std::atomic<bool>>;
 // A browser that never comes back leaves the listener running this long.
 inline constexpr std::chrono::milliseconds listener_lifetime{330'000};
 
-// A one-shot HTTP server on 127.0.0.1 that waits for the provider's redirect
-// carrying the session's state: it answers the browser with a small page,
-// hands the redirect's parameters to the wait and stops. Its listener thread
-// polls every 50 ms so that the stop flag and the lifetime are noticed
-// without a connection arriving.
+// A one-shot HTTP server on one port of 127.0.0.1 and ::1 (where the system
+// has an IPv6 loopback) that waits for the provider's redirect carrying the
+// session's state: it answers the browser with a small page, hands the
+// redirect's parameters to the wait and stops. Its listener thread watches
+// every connection at once and wakes at least every 50 ms, so that the stop
+// flag and the lifetime are noticed without a connection arriving.
 // Move-only; dropping it raises the stop flag.
 class CallbackServer {
 public:
-    // Port 0 asks for an ephemeral port. A busy fixed port is tried again for
-    // 2 s, then "Port {} is busy. Close the other program that uses it, then
-    // try again.". Only a request to `path` carrying `state` ends the wait.
+    // Port 0 asks for an ephemeral port, the same on both addresses. A fixed
+    // port busy on either address is tried again for 2 s, then "Port {} is
+    // busy. Close the other program that uses it, then try again.", with
+    // nothing left listening. Only a request to `path` carrying `state` ends
+    // the wait.
     static Result<CallbackServer> start(std::uint16_t port, std::string path, std::string state,
                                         std::chrono::milliseconds lifetime = listener_lifetime);
 

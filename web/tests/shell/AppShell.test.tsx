@@ -2,6 +2,7 @@ import { screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it } from "vitest";
 import { PREVIEW_STATE } from "../../app/bridge/preview";
+import type { Provider } from "../../app/bridge/records";
 import Page from "../../app/page";
 import { installDesktop } from "../fakeDesktop";
 import { renderApp } from "../i18nTesting";
@@ -46,6 +47,30 @@ describe("the page", () => {
     fake.emit("quota:updated", { ...PREVIEW_STATE, mode: "native" });
     expect(await screen.findByRole("heading", { name: "Codex" })).toBeInTheDocument();
     expect(fake.calls.filter((call) => call.command === "fetch_update")).toHaveLength(1);
+  });
+
+  it("draws a row of a provider it does not know as an error card that can be removed", async () => {
+    // A store written by a newer version: the native side sends the stored provider text.
+    const newer = {
+      ...PREVIEW_STATE.connections[0],
+      id: "newer",
+      provider: "windsurf" as string as Provider,
+      status: "error" as const,
+      lastError: "Unknown provider.",
+      windows: [],
+      resetCredits: [],
+    };
+    const fake = installDesktop({
+      get_dashboard_state: () => ({ ...PREVIEW_STATE, mode: "native", connections: [newer] }),
+      remove_connection: () => ({ ...PREVIEW_STATE, mode: "native", connections: [] }),
+    });
+    renderApp(<Page />);
+    const card = (await screen.findByRole("heading", { name: "windsurf" })).closest("article") as HTMLElement;
+    expect(within(card).getByText("Unknown provider.")).toBeInTheDocument();
+    await userEvent.click(within(card).getByRole("button", { name: /^Actions for windsurf/ }));
+    await userEvent.click(await screen.findByRole("menuitem", { name: "Remove" }));
+    expect(await screen.findByText("No accounts connected yet.")).toBeInTheDocument();
+    expect(fake.calls.find((call) => call.command === "remove_connection")?.args).toEqual({ connectionId: "newer" });
   });
 
   it("chooses the popover surface from the address", async () => {
