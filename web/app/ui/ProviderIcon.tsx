@@ -8,7 +8,21 @@ export type ProviderIconProps = Omit<ImgHTMLAttributes<HTMLImageElement>, "src">
   size?: number;
 };
 
+// A row stored by a newer version may name a provider this one has no image for.
+const KNOWN: ReadonlySet<string> = new Set<Provider>(["claude", "codex", "gemini-cli", "copilot", "cursor"]);
+
 export function ProviderIcon({ provider, size = 18, alt = "", className, style, ...props }: ProviderIconProps) {
+  const rounded = { borderRadius: `${size * 0.225}px`, ...style };
+  if (!KNOWN.has(provider))
+    return (
+      <span
+        role={alt ? "img" : undefined}
+        aria-label={alt || undefined}
+        aria-hidden={alt ? undefined : true}
+        className={clsx(styles.icon, styles.unknown, className)}
+        style={{ width: size, height: size, ...rounded }}
+      />
+    );
   return (
     // eslint-disable-next-line @next/next/no-img-element
     <img
@@ -22,7 +36,7 @@ export function ProviderIcon({ provider, size = 18, alt = "", className, style, 
       draggable={false}
       data-brand={provider}
       className={clsx(styles.icon, className)}
-      style={{ borderRadius: `${size * 0.225}px`, ...style }}
+      style={rounded}
     />
   );
 }

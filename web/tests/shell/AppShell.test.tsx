@@ -67,6 +67,8 @@ describe("the page", () => {
     renderApp(<Page />);
     const card = (await screen.findByRole("heading", { name: "windsurf" })).closest("article") as HTMLElement;
     expect(within(card).getByText("Unknown provider.")).toBeInTheDocument();
+    // No image is asked for under a name that came from the store.
+    expect(card.querySelector('img[src*="windsurf"]')).toBeNull();
     await userEvent.click(within(card).getByRole("button", { name: /^Actions for windsurf/ }));
     await userEvent.click(await screen.findByRole("menuitem", { name: "Remove" }));
     expect(await screen.findByText("No accounts connected yet.")).toBeInTheDocument();
