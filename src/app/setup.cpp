@@ -7,6 +7,7 @@
 #include "messages/messages.hpp"
 #include "shell/tray.hpp"
 #include "shell/windows.hpp"
+#include "support/private_folder.hpp"
 #include "telemetry/panic_hook.hpp"
 #include "updater/install.hpp"
 #include "updater/pending_update.hpp"
@@ -69,6 +70,9 @@ std::expected<void, SetupFailure> run_setup(desktop::App& app, const SetupOption
     install_handlers(app);
     auto data_dir = app.app_data_dir();
     if (!data_dir) return failed(data_dir.error());
+    // Owner-only whatever the umask; it holds the labels, e-mails and tokens.
+    if (auto made = support::make_private_folder(*data_dir); !made)
+        return std::unexpected(SetupFailure{made.error(), *data_dir, true});
     // Before any task can save: what a killed save left holds tokens. The app
     // runs once per user, so no other process is saving now. A file that
     // cannot go is tried again at the next start.
