@@ -1,6 +1,7 @@
 #include "app/setup.hpp"
 
 #include "app/core.hpp"
+#include "app/instance_lock.hpp"
 #include "app/refresh.hpp"
 #include "credentials/files.hpp"
 #include "desktop/running_executable.hpp"
@@ -73,9 +74,13 @@ std::expected<void, SetupFailure> run_setup(desktop::App& app, const SetupOption
     // Owner-only whatever the umask; it holds the labels, e-mails and tokens.
     if (auto made = support::make_private_folder(*data_dir); !made)
         return std::unexpected(SetupFailure{made.error(), *data_dir, true});
-    // Before any task can save: what a killed save left holds tokens. The app
-    // runs once per user, so no other process is saving now. A file that
-    // cannot go is tried again at the next start.
+    // Held until the process ends; a second instance, from any session, stops here having touched nothing.
+    auto instance = InstanceLock::take(*data_dir);
+    if (!instance) return std::unexpected(std::move(instance.error()));
+    app.manage(std::move(*instance));
+    // Before any task can save: what a killed save left holds tokens. The
+    // lock keeps every other instance out, so no other process is saving
+    // now. A file that cannot go is tried again at the next start.
     (void)credentials::remove_unfinished_saves(*data_dir);
     const auto database_file = *data_dir / database_file_name;
     auto database = db::Database::open(database_file);
