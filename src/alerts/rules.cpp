@@ -33,8 +33,10 @@ const model::QuotaWindow* reset_came(const std::vector<model::QuotaWindow>& befo
     const auto previous = std::ranges::find(before, window.key, &model::QuotaWindow::key);
     if (previous == before.end()) return nullptr;
     const auto previous_reset = reset_time(previous->resets_at);
-    if (!previous_reset || *previous_reset > now + due_margin) return nullptr;
-    if (const auto reset = reset_time(window.resets_at); reset && *reset - *previous_reset >= moved_forward)
+    // Reset times come from answers: their differences saturate rather than overflow.
+    if (!previous_reset || support::saturating_difference(*previous_reset, now) > due_margin) return nullptr;
+    if (const auto reset = reset_time(window.resets_at);
+        reset && support::saturating_difference(*reset, *previous_reset) >= moved_forward)
         return &*previous;
     return window.used_percent + usage_fall <= previous->used_percent ? &*previous : nullptr;
 }
@@ -85,8 +87,9 @@ std::vector<Notice> notices_for(const model::ProviderConnection& connection, con
         }
 
         const auto reset = reset_time(window.resets_at);
-        if (on.reset_soon && reset && *reset - now > 0s && *reset - now <= soon) {
-            const auto minutes = std::max<long long>(1, std::chrono::floor<std::chrono::minutes>(*reset - now).count());
+        const auto until = reset ? support::saturating_difference(*reset, now) : 0s;
+        if (on.reset_soon && until > 0s && until <= soon) {
+            const auto minutes = std::max<long long>(1, std::chrono::floor<std::chrono::minutes>(until).count());
             notices.push_back(
                 {fmt::format("reset_soon:{}:{}:{}", connection.id, window.key, period), "reset_soon",
                  text("Notifications.ResetSoonTitle", {{"provider", provider}}),

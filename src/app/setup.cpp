@@ -1,12 +1,14 @@
 #include "app/setup.hpp"
 
 #include "app/core.hpp"
+#include "app/instance_lock.hpp"
 #include "app/refresh.hpp"
 #include "credentials/files.hpp"
 #include "desktop/running_executable.hpp"
 #include "messages/messages.hpp"
 #include "shell/tray.hpp"
 #include "shell/windows.hpp"
+#include "support/private_folder.hpp"
 #include "telemetry/panic_hook.hpp"
 #include "updater/install.hpp"
 #include "updater/pending_update.hpp"
@@ -69,9 +71,16 @@ std::expected<void, SetupFailure> run_setup(desktop::App& app, const SetupOption
     install_handlers(app);
     auto data_dir = app.app_data_dir();
     if (!data_dir) return failed(data_dir.error());
-    // Before any task can save: what a killed save left holds tokens. The app
-    // runs once per user, so no other process is saving now. A file that
-    // cannot go is tried again at the next start.
+    // Owner-only whatever the umask; it holds the labels, e-mails and tokens.
+    if (auto made = support::make_private_folder(*data_dir); !made)
+        return std::unexpected(SetupFailure{made.error(), *data_dir, true});
+    // Held until the process ends; a second instance, from any session, stops here having touched nothing.
+    auto instance = InstanceLock::take(*data_dir);
+    if (!instance) return std::unexpected(std::move(instance.error()));
+    app.manage(std::move(*instance));
+    // Before any task can save: what a killed save left holds tokens. The
+    // lock keeps every other instance out, so no other process is saving
+    // now. A file that cannot go is tried again at the next start.
     (void)credentials::remove_unfinished_saves(*data_dir);
     const auto database_file = *data_dir / database_file_name;
     auto database = db::Database::open(database_file);

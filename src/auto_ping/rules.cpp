@@ -41,12 +41,12 @@ const model::QuotaWindow* session_window(const std::vector<model::QuotaWindow>& 
 bool in_failure_cooldown(const model::ProviderConnection& connection, support::Timestamp now) {
     const auto& state = connection.auto_ping;
     const auto attempt = stored_time(state.last_attempt_at);
-    return state.last_error && attempt && now - *attempt < failure_cooldown;
+    return state.last_error && attempt && support::saturating_difference(now, *attempt) < failure_cooldown;
 }
 
 bool pinged_too_recently(const model::ProviderConnection& connection, support::Timestamp now) {
     const auto ping = stored_time(connection.auto_ping.last_ping_at);
-    return ping && now - *ping < ping_spacing;
+    return ping && support::saturating_difference(now, *ping) < ping_spacing;
 }
 
 bool has_exhausted_blocking_window(const std::vector<model::QuotaWindow>& windows, const std::string& session_key) {
@@ -64,7 +64,7 @@ bool claude_ping_blocked(const model::ProviderConnection& connection, const mode
 std::optional<std::string> ping_reset_key(const std::string& stored, const std::string& current) {
     const auto before = support::parse_rfc3339(stored);
     const auto now = support::parse_rfc3339(current);
-    if (!before || !now || *now - *before < reset_moved) return std::nullopt;
+    if (!before || !now || support::saturating_difference(*now, *before) < reset_moved) return std::nullopt;
     return minute_key(*now);
 }
 
@@ -79,7 +79,9 @@ bool refresh_due(const model::ProviderConnection& connection, support::Timestamp
     if (!session) return false;
     const auto reset = stored_time(session->resets_at);
     if (!reset) return true;
-    return *reset - due_before_reset <= now && now <= *reset + due_after_reset;
+    // A stored reset time may be anywhere in 1677 to 2262: compare differences, which saturate.
+    const auto since_reset = support::saturating_difference(now, *reset);
+    return -due_before_reset <= since_reset && since_reset <= due_after_reset;
 }
 
 }  // namespace auto_ping

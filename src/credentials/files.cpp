@@ -4,6 +4,7 @@
 #include "credentials/private_file.hpp"
 #include "support/remove_files.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,14 @@ constexpr const char* invalid_folder = "The credentials folder is invalid.";
 constexpr std::string_view folder_name = "credentials";
 constexpr std::string_view file_extension = ".json";
 
+// Anything but a folder in the credentials folder's place, a planted link
+// above all, is never followed: tokens would be written, read or deleted
+// wherever it points.
+bool folder_replaced(const std::filesystem::path& folder) {
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> path_for(const std::filesystem::path& base, std::string_view connection_id) {
@@ -32,7 +41,7 @@ std::optional<std::filesystem::path> path_for(const std::filesystem::path& base,
 
 Result<Credentials> load(const std::filesystem::path& base, std::string_view connection_id) {
     const auto path = path_for(base, connection_id);
-    if (!path) return fail(missing_login);
+    if (!path || folder_replaced(path->parent_path())) return fail(missing_login);
     const auto text = read_secret_file(*path);
     if (!text) return fail(missing_login);
     auto record = read_file_text(text->reveal());
@@ -45,6 +54,7 @@ Result<void> save(const std::filesystem::path& base, std::string_view connection
     const auto path = path_for(base, connection_id);
     if (!path || !path->has_parent_path()) return fail(invalid_folder);
     const std::filesystem::path folder = path->parent_path();
+    if (folder_replaced(folder)) return fail(invalid_folder);
 
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -59,12 +69,13 @@ Result<void> save(const std::filesystem::path& base, std::string_view connection
 
 Result<void> remove(const std::filesystem::path& base, std::string_view connection_id) {
     const auto path = path_for(base, connection_id);
-    if (!path) return fail(invalid_folder);
+    if (!path || folder_replaced(path->parent_path())) return fail(invalid_folder);
     if (::unlink(path->c_str()) != 0) return fail(std::system_category().message(errno));
     return {};
 }
 
 Result<void> remove_unfinished_saves(const std::filesystem::path& base) {
+    if (folder_replaced(base / folder_name)) return fail(invalid_folder);
     return support::remove_files_named(base / folder_name, [](std::string_view name) {
         const auto target = temporary_target(name);
         // A save's target is "<id>.json" with a non-empty id.

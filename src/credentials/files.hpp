@@ -9,6 +9,10 @@
 
 namespace credentials {
 
+// The credentials folder is never reached through a link planted in its
+// place: then a load finds no login, and a save, a remove and the start-up
+// removal fail with "The credentials folder is invalid." touching nothing.
+
 // "<base>/credentials/<connection id>.json". None for an id that is not one
 // plain file name (empty, ".", "..", or holding "/" or NUL), so no id can
 // reach outside the folder.

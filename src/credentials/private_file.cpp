@@ -75,7 +75,7 @@ std::optional<std::string_view> temporary_target(std::string_view name) {
 }
 
 Result<support::SecretText> read_secret_file(const std::filesystem::path& path) {
-    support::FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    support::FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
     if (file.get() < 0) return os_failure(errno);
     struct stat info {};
     std::size_t size_hint = 0;

@@ -1,6 +1,8 @@
 #include "db/database.hpp"
 #include "db/row_update.hpp"
+#include "model/bounds.hpp"
 #include "support/time.hpp"
+#include "support/utf8.hpp"
 
 namespace db {
 
@@ -21,7 +23,7 @@ Result<void> Database::save_auto_ping_failure(std::string_view connection_id, st
         *this,
         "UPDATE provider_connections SET last_auto_ping_attempt_at = ?2, last_auto_ping_error = ?3, updated_at = ?2 "
         "WHERE id = ?1",
-        connection_id, support::rfc3339_now(), error);
+        connection_id, support::rfc3339_now(), support::first_characters(error, model::max_error_characters));
 }
 
 Result<void> Database::save_auto_ping_success(std::string_view connection_id, std::string_view reset_key,

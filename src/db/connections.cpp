@@ -1,5 +1,6 @@
 #include "db/database.hpp"
 #include "db/row_update.hpp"
+#include "model/bounds.hpp"
 #include "model/json_forms.hpp"
 #include "support/time.hpp"
 #include "support/white_space.hpp"
@@ -24,7 +25,7 @@ Result<void> Database::upsert_connections(const std::vector<model::NewConnection
         "identity_plan = COALESCE(excluded.identity_plan, identity_plan), updated_at = excluded.updated_at");
     if (!upsert) return fail(upsert.error());
     for (const auto& added : connections) {
-        const auto identity = added.identity.value_or(model::RemoteIdentity{});
+        const auto identity = model::within_bounds(added.identity.value_or(model::RemoteIdentity{}));
         upsert->reset();
         upsert->bind_all(added.id, model::to_text(added.provider), added.label, added.source_locator,
                          identity.provider_user_id, identity.display_name, identity.plan, now);

@@ -1,5 +1,6 @@
 #include "db/dashboard_queries.hpp"
 #include "db/database.hpp"
+#include "model/bounds.hpp"
 #include "model/readers.hpp"
 
 #include <algorithm>
@@ -16,17 +17,18 @@ constexpr std::string_view connections_query =
     "FROM provider_connections "
     "ORDER BY CASE provider WHEN 'claude' THEN 0 WHEN 'codex' THEN 1 WHEN 'gemini-cli' THEN 2 ELSE 3 END, label";
 
-// Stored JSON that does not read gives the empty value, never a failure.
+// Stored JSON that does not read gives the empty value, never a failure; so
+// does JSON too long for anything this version stores.
 template <class Reader>
 auto read_stored(const std::optional<std::string>& text, Reader reader) {
     using Value = typename decltype(model::read_text(std::string_view(), reader))::value_type;
-    if (!text) return Value{};
+    if (!text || text->size() > model::max_stored_json_bytes) return Value{};
     auto value = model::read_text(*text, reader);
     return value ? std::move(*value) : Value{};
 }
 
 std::optional<model::QuotaAmount> read_amount(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
+    if (!text || text->size() > model::max_stored_json_bytes) return std::nullopt;
     auto amount = model::read_text(*text, model::read_quota_amount);
     if (!amount) return std::nullopt;
     return *amount;
@@ -91,7 +93,7 @@ Result<void> read_latest_windows(Statement& latest, Statement& windows, model::P
     const auto snapshot_id = latest.integer(0);
     if (auto mapped = latest.row_status(); !mapped) return fail(mapped.error());
     windows.reset();
-    windows.bind(1, snapshot_id);
+    windows.bind_all(snapshot_id, model::max_windows);
     return each_row(windows, [&](Statement& row) -> Result<void> {
         auto window = map_window(row);
         if (!window) return fail(window.error());
@@ -127,6 +129,7 @@ Result<model::DashboardState> Database::dashboard_state() const {
     for (auto& c : state.connections) {
         if (c.unknown_provider) continue;  // its readings are another version's
         if (auto read = read_latest_windows(*latest, *windows, c); !read) return fail(read.error());
+        c = model::within_bounds(std::move(c));
     }
 
     auto refreshed = connection->prepare("SELECT MAX(last_updated_at) FROM provider_connections");

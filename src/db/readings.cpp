@@ -1,8 +1,10 @@
 #include "db/database.hpp"
 #include "db/row_update.hpp"
 #include "db/snapshot_rows.hpp"
+#include "model/bounds.hpp"
 #include "model/json_forms.hpp"
 #include "support/time.hpp"
+#include "support/utf8.hpp"
 
 namespace db {
 
@@ -16,7 +18,8 @@ std::optional<std::string> reset_credits_text(const model::QuotaReading& reading
 
 }  // namespace
 
-Result<void> Database::save_reading(std::string_view connection_id, const model::QuotaReading& reading) const {
+Result<void> Database::save_reading(std::string_view connection_id, const model::QuotaReading& given) const {
+    const model::QuotaReading reading = model::within_bounds(given);
     auto connection = this->connection();
     if (!connection) return fail(connection.error());
     auto transaction = Transaction::begin(*connection);
@@ -44,7 +47,8 @@ Result<void> Database::save_failure(std::string_view connection_id, model::Conne
                                     std::string_view error) const {
     return detail::update_if_present(
         *this, "UPDATE provider_connections SET status = ?2, last_error = ?3, updated_at = ?4 WHERE id = ?1",
-        connection_id, model::to_text(status), error, support::rfc3339_now());
+        connection_id, model::to_text(status), support::first_characters(error, model::max_error_characters),
+        support::rfc3339_now());
 }
 
 }  // namespace db

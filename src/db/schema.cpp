@@ -1,8 +1,13 @@
 #include "db/dashboard_queries.hpp"
 #include "db/database.hpp"
+#include "support/file_descriptor.hpp"
+#include "support/private_folder.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 #include <system_error>
 
@@ -10,6 +15,8 @@ namespace db {
 
 namespace {
 
+// Not SQLITE_OPEN_NOFOLLOW: it refuses a link anywhere in the path, also a
+// home folder that is one; `Database::open` refuses a link in the store's place.
 constexpr int open_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 constexpr int busy_timeout_ms = 5000;
 
@@ -90,6 +97,23 @@ constexpr AddedColumn later_columns[] = {
     {"provider_connections", "last_auto_ping_attempt_at", text_column},
 };
 
+// The store and the files SQLite keeps beside it, owner-only whatever the
+// umask and never through a link planted in their place. SQLite gives the
+// -wal and -shm files the store's own mode, so a store made 0600 here keeps
+// them 0600 too; files an earlier run left wider are narrowed.
+Result<void> prepare_store_files(const std::filesystem::path& path) {
+    for (const char* companion : {"", "-wal", "-shm", "-journal"}) {
+        if (auto narrowed = support::narrow_private_file(path.string() + companion); !narrowed) return narrowed;
+    }
+    support::FileDescriptor made{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+    if (made.get() < 0) {
+        if (errno == EEXIST) return {};
+        return fail(std::system_category().message(errno));
+    }
+    if (::fchmod(made.get(), 0600) != 0) return fail(std::system_category().message(errno));
+    return {};
+}
+
 Result<std::int64_t> user_version(Connection& connection) {
     auto statement = connection.prepare("PRAGMA user_version");
     if (!statement) return fail(statement.error());
@@ -129,10 +153,9 @@ Result<void> Database::add_column_if_missing(Connection& connection, std::string
 
 Result<Database> Database::open(const std::filesystem::path& path) {
     if (path.has_parent_path()) {
-        std::error_code error;
-        std::filesystem::create_directories(path.parent_path(), error);
-        if (error) return fail(error.message());
+        if (auto made = support::make_private_folder(path.parent_path()); !made) return fail(made.error());
     }
+    if (auto prepared = prepare_store_files(path); !prepared) return fail(prepared.error());
     Database database(path);
     auto connection = database.connection();
     if (!connection) return fail(connection.error());

@@ -5,6 +5,7 @@
 #include "oauth/codex/token.hpp"
 #include "oauth/gemini/token.hpp"
 #include "oauth/providers.hpp"
+#include "support/time.hpp"
 
 #include <chrono>
 
@@ -35,7 +36,7 @@ Outcome<credentials::Credentials> credentials_for_request(const ProviderApi& api
     auto stored = credentials::load(data_dir, connection.id);
     if (!stored) return stored;
     if (!stored->refresh_token || !stored->expires_at) return stored;
-    const auto remaining = *stored->expires_at - std::chrono::system_clock::now();
+    const auto remaining = support::saturating_difference(*stored->expires_at, support::now());
     if (remaining > provider_info(connection.provider).renewal_margin) return stored;
     return renew(api, data_dir, connection, *stored);
 }

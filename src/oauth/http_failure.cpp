@@ -1,6 +1,7 @@
 #include "oauth/http_failure.hpp"
 
 #include "oauth/answer_json.hpp"
+#include "support/utf8.hpp"
 #include "support/white_space.hpp"
 
 #include <fmt/format.h>
@@ -12,19 +13,6 @@ namespace oauth {
 namespace {
 
 constexpr std::size_t detail_characters = 120;
-
-bool continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
-// The first `count` UTF-8 characters; a character is never split.
-std::string_view first_characters(std::string_view text, std::size_t count) {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (continuation(text[i])) continue;
-        if (seen == count) return text.substr(0, i);
-        ++seen;
-    }
-    return text;
-}
 
 std::optional<std::string> text_or_message(const json::Value& value) {
     if (value.is_string()) return value.get<std::string>();
@@ -57,7 +45,7 @@ std::string detail_of(std::string_view body, const net::Request* request) {
     };
     const auto member = detail_member(body);
     const std::string whole = member ? hidden(*member) : hidden(body);
-    return std::string(first_characters(whole, detail_characters));
+    return std::string(support::first_characters(whole, detail_characters));
 }
 
 Failure with_detail(std::string_view label, std::uint16_t status, const std::string& detail) {

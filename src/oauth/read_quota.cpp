@@ -1,5 +1,6 @@
 #include "oauth/read_quota.hpp"
 
+#include "oauth/bounded_reading.hpp"
 #include "oauth/claude/usage_cache.hpp"
 #include "oauth/codex/read_usage.hpp"
 #include "oauth/copilot/entitlement.hpp"
@@ -8,8 +9,10 @@
 
 namespace oauth {
 
-Outcome<model::QuotaReading> read_quota(const ProviderApi& api, const model::ProviderConnection& connection,
-                                        const credentials::Credentials& credentials, bool force) {
+namespace {
+
+Outcome<model::QuotaReading> provider_reading(const ProviderApi& api, const model::ProviderConnection& connection,
+                                              const credentials::Credentials& credentials, bool force) {
     switch (connection.provider) {
         case model::Provider::Claude: return claude::cached_usage(api, credentials.access_token, force);
         case model::Provider::Codex: return codex::read_usage(api, credentials);
@@ -23,6 +26,15 @@ Outcome<model::QuotaReading> read_quota(const ProviderApi& api, const model::Pro
         case model::Provider::Cursor: return cursor::read_usage(api, credentials);
     }
     return fail("Unknown provider.");
+}
+
+}  // namespace
+
+Outcome<model::QuotaReading> read_quota(const ProviderApi& api, const model::ProviderConnection& connection,
+                                        const credentials::Credentials& credentials, bool force) {
+    auto reading = provider_reading(api, connection, credentials, force);
+    if (!reading) return reading;
+    return bounded_reading(connection.provider, std::move(*reading));
 }
 
 }  // namespace oauth

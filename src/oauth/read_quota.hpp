@@ -7,8 +7,9 @@
 
 namespace oauth {
 
-// One reading from the connection's provider. `force` only matters for
-// Claude, whose usage cache may otherwise serve a fresh reading.
+// One reading from the connection's provider, held to the model's bounds
+// (`bounded_reading`). `force` only matters for Claude, whose usage cache may
+// otherwise serve a fresh reading.
 Outcome<model::QuotaReading> read_quota(const ProviderApi& api, const model::ProviderConnection& connection,
                                         const credentials::Credentials& credentials, bool force);
 

@@ -83,6 +83,14 @@ std::string rfc3339_now() { return format_rfc3339(now()); }
 
 Timestamp now() { return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()); }
 
+std::chrono::nanoseconds saturating_difference(Timestamp later, Timestamp earlier) {
+    using std::chrono::nanoseconds;
+    nanoseconds::rep difference = 0;
+    if (!__builtin_sub_overflow(later.time_since_epoch().count(), earlier.time_since_epoch().count(), &difference))
+        return nanoseconds{difference};
+    return later > earlier ? nanoseconds::max() : nanoseconds::min();
+}
+
 std::string format_rfc3339_minute(Timestamp time) {
     using namespace std::chrono;
     return format_rfc3339(sys_seconds{floor<minutes>(time)});

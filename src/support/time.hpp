@@ -22,6 +22,10 @@ std::string rfc3339_now();
 // The current time in UTC.
 Timestamp now();
 
+// later − earlier, saturated at the limits of a nanosecond count: two parsed
+// times (1677 to 2262) can lie further apart than one holds.
+std::chrono::nanoseconds saturating_difference(Timestamp later, Timestamp earlier);
+
 // The time cut to its whole minute, written with "+00:00" and no fraction
 // (2025-03-01T14:05:00+00:00).
 std::string format_rfc3339_minute(Timestamp time);

@@ -64,4 +64,14 @@ std::string utf8_lossy(std::string_view bytes) {
     return out;
 }
 
+std::string_view first_characters(std::string_view text, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
+        if (seen == count) return text.substr(0, i);
+        ++seen;
+    }
+    return text;
+}
+
 }  // namespace support

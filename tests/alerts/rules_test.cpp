@@ -244,3 +244,32 @@ TEST(AlertRules, AccountAndProviderNamesAndTheLanguageOfTheTexts) {
         EXPECT_EQ(notices[0].body, c.body);
     }
 }
+
+// Reset times come from answers: anything from 1677 to 2262 parses, further
+// apart than a nanosecond count holds. The rules must run clean under UBSan.
+TEST(AlertRules, ResetTimesAtTheEndsOfTheParsedRangeSaturate) {
+    const std::string first = "1677-09-21T00:12:45Z", last = "2262-04-11T23:47:14.999999999Z";
+    struct Case {
+        const char* name;
+        std::optional<std::string> previous_reset;  // of the window before; none: no window before
+        std::string reset;
+        std::string now;
+        std::vector<std::string> kinds;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"reset at the end, now at the start", std::nullopt, last, first, {}},
+             {"reset at the start, now at the end", std::nullopt, first, last, {}},
+             {"a reset due at the start moved to the end", first, last, last, {"reset_happened"}},
+             {"a reset due at the end moved back to the start", last, first, last, {}},
+             {"a previous reset at the end is not due at the start", last, last, first, {}},
+         }) {
+        std::vector<QuotaWindow> before;
+        if (c.previous_reset) before.push_back(window("w", 50, c.previous_reset));
+        const auto notices =
+            alerts::notices_for(account(before, {false, true, true}), reading({window("w", 50, c.reset)}), at(c.now),
+                                "en-US");
+        std::vector<std::string> kinds;
+        for (const auto& n : notices) kinds.push_back(n.kind);
+        EXPECT_EQ(kinds, c.kinds) << c.name;
+    }
+}

@@ -1,6 +1,7 @@
 // Drives the pelso-harness program through its pipes, as browser tests will.
 #include "app_fixture.hpp"
 #include "common/harness_process.hpp"
+#include "credentials/private_file.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -158,4 +159,29 @@ TEST(Harness, RefusesACommandNestedTooDeeplyAndKeepsAnswering) {
     auto answer = harness.answer(state);
     ASSERT_TRUE(answer) << "no answer after the deep command";
     EXPECT_TRUE(answer->contains("ok"));
+}
+
+// Another process, as from another login or session: no bus to hand over on.
+TEST(Harness, ASecondInstanceOnTheSameDataFolderSaysSoAndEndsWithStatusOne) {
+    TempDir dir;
+    FakeServer server;
+    HarnessProcess first(PELSO_HARNESS, dir / "data", config_for(server));
+    ASSERT_TRUE(first.wait_for(is_ready));
+    const auto saving = credentials::temporary_path(dir / "data" / "credentials" / "c1.json");
+    std::filesystem::create_directories(saving.parent_path());
+    std::ofstream(saving) << R"({"access_token":"new"})";
+
+    HarnessProcess second(PELSO_HARNESS, dir / "data", config_for(server));
+    auto shown = second.wait_for([](const json::Value& line) { return line.value("platform", "") == "failure"; });
+    ASSERT_TRUE(shown) << "the second instance ended without saying why";
+    EXPECT_EQ((*shown)["details"], "Pelso AI Quota Tracker is already running for this data folder.\n\nFolder: " +
+                                       (dir / "data").string());
+    EXPECT_EQ(second.wait_exit(), 1);
+    for (const auto& line : second.lines()) EXPECT_FALSE(is_ready(line)) << line.dump();
+    EXPECT_TRUE(std::filesystem::exists(saving)) << "the first instance's save is left alone";
+
+    const int state = first.send("get_dashboard_state");
+    auto answer = first.answer(state);
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->contains("ok")) << "the first runs on";
 }

@@ -2,6 +2,7 @@
 
 #include "app_fixture.hpp"
 #include "common/process_locale.hpp"
+#include "model/bounds.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -539,4 +540,46 @@ TEST(Refresh, ARemoveDuringASlowRenewalLeavesNoCredentialsFile) {
     ASSERT_EQ(refresh_answer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_TRUE(refresh_answer.get());
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// One answer must not make the dashboard too large to draw: the state the page
+// gets stays small and comes at once, and what is stored keeps its limits.
+TEST(Refresh, AnOversizedAnswerOrFailureLeavesTheDashboardSmall) {
+    std::string many = "{";
+    for (int i = 0; i < 200'000; ++i) many += "\"seven_day_m" + std::to_string(i) + "\":{\"utilization\":1},";
+    many.back() = '}';
+    json::Value message = json::Value::object();
+    message["message"] = std::string(15'000'000, 'x');
+    struct Case {
+        const char* name;
+        FakeResponse answer;
+        std::string stored_error_start;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"200,000 windows", ok(many), "Claude returned too many quota windows."},
+             {"a 15 MB message in an HTTP 400", FakeResponse{.status = 400, .body = message.dump()},
+              "Claude returned HTTP 400: xxx"},
+         }) {
+        AppFixture fixture;
+        fixture.server.on("GET", "/api/oauth/usage", c.answer);
+        fixture.server.on("GET", "/api/oauth/profile", ok(R"({"account":{"uuid":"u-1","email":"ann@example.com"}})"));
+        const auto id = fixture.add_connection(Provider::Claude, "a", AppFixture::token(unique_token(c.name)));
+        ASSERT_TRUE(fixture.call("refresh_connection", {{"connectionId", id}})) << c.name;
+
+        // Only a hang fails on time; the page once waited seconds for megabytes here.
+        auto state = fixture.call("get_dashboard_state", json::Value::object(), std::chrono::seconds(20));
+        ASSERT_TRUE(state) << c.name << ": " << state.error();
+        EXPECT_LT(state->dump().size(), 1'000'000u) << c.name;
+        const auto stored = fixture.stored(id);
+        EXPECT_TRUE(stored.windows.empty()) << c.name;
+        ASSERT_TRUE(stored.last_error) << c.name;
+        EXPECT_THAT(*stored.last_error, ::testing::StartsWith(c.stored_error_start)) << c.name;
+        auto connection = fixture.core->database.connection();
+        ASSERT_TRUE(connection);
+        auto length = connection->prepare("SELECT length(last_error) FROM provider_connections WHERE id = ?1");
+        ASSERT_TRUE(length);
+        length->bind(1, id);
+        ASSERT_TRUE(length->step().value_or(false));
+        EXPECT_LE(length->integer(0), static_cast<std::int64_t>(model::max_error_characters)) << c.name;
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,4 +76,37 @@ TEST(Setup, RemovesTheTemporaryFileOfAKilledInstallAndNothingElse) {
     EXPECT_TRUE(fs::exists(executable));
     EXPECT_TRUE(fs::exists(outside)) << "a link's target stays";
     EXPECT_TRUE(fs::exists(folder / ".pelso-quota.update-D1r000" / "inside"));
+}
+
+TEST(Setup, ASecondInstanceOnTheSameDataFolderStopsHavingTouchedNothing) {
+    testing_support::TempDir dir;
+    const fs::path data_dir = dir / "data";
+    const auto start = [&](desktop::headless::HeadlessApp& desktop) {
+        return app::run_setup(desktop, AppFixture::quiet_options());
+    };
+    auto first = std::make_unique<desktop::headless::HeadlessApp>(
+        desktop::headless::Options{.data_dir = data_dir}, nullptr);
+    ASSERT_TRUE(start(*first));
+    // The first instance is renewing a token right now.
+    const fs::path saving = credentials::temporary_path(data_dir / "credentials" / "c1.json");
+    fs::create_directories(saving.parent_path());
+    std::ofstream(saving) << R"({"access_token":"new"})";
+
+    desktop::headless::HeadlessApp second({.data_dir = data_dir}, nullptr);
+    const auto refused = start(second);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, "Pelso AI Quota Tracker is already running for this data folder.");
+    const auto notice = app::setup_failure_notice(refused.error());
+    EXPECT_EQ(notice.details,
+              "Pelso AI Quota Tracker is already running for this data folder.\n\nFolder: " + data_dir.string());
+    EXPECT_TRUE(fs::exists(saving)) << "the first instance's save is left alone";
+    EXPECT_FALSE(second.state<app::Core>());
+
+    // Once the first has ended, the folder is free again.
+    first->state<app::Core>()->runtime.shutdown(std::chrono::seconds(5));
+    first.reset();
+    desktop::headless::HeadlessApp third({.data_dir = data_dir}, nullptr);
+    ASSERT_TRUE(start(third));
+    EXPECT_FALSE(fs::exists(saving)) << "now a leftover of a killed save";
+    third.state<app::Core>()->runtime.shutdown(std::chrono::seconds(5));
 }

@@ -156,3 +156,21 @@ TEST(OptimizerRules, TheTickRefreshesClaudeAroundItsSessionResetAndCodexAlways) 
         EXPECT_EQ(auto_ping::refresh_due(c1, at(c.now)), c.due) << c.name;
     }
 }
+
+// Stored times reach the rules from answers and may be anywhere from 1677 to
+// 2262; their differences saturate instead of overflowing (run under UBSan).
+TEST(OptimizerRules, TimesAtTheEndsOfTheParsedRangeSaturate) {
+    const std::string first = "1677-09-21T00:12:45Z", last = "2262-04-11T23:47:14.999999999Z";
+    EXPECT_FALSE(auto_ping::in_failure_cooldown(
+        connection(Provider::Claude, {.last_error = "boom", .last_attempt_at = first}), at(last)));
+    EXPECT_TRUE(auto_ping::in_failure_cooldown(
+        connection(Provider::Claude, {.last_error = "boom", .last_attempt_at = last}), at(first)));
+    EXPECT_FALSE(auto_ping::pinged_too_recently(connection(Provider::Claude, {.last_ping_at = first}), at(last)));
+    EXPECT_TRUE(auto_ping::pinged_too_recently(connection(Provider::Claude, {.last_ping_at = last}), at(first)));
+    EXPECT_EQ(auto_ping::ping_reset_key(first, last), "2262-04-11T23:47:00+00:00");
+    EXPECT_EQ(auto_ping::ping_reset_key(last, first), std::nullopt);
+    for (const auto& [reset, now] : {std::pair{first, last}, std::pair{last, first}}) {
+        const auto c1 = connection(Provider::Claude, {.enabled = true}, {window("five_hour", 40, reset)});
+        EXPECT_FALSE(auto_ping::refresh_due(c1, at(now))) << reset << " at " << now;
+    }
+}

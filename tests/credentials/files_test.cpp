@@ -264,3 +264,35 @@ TEST_F(CredentialsFiles, RemoveDeletesTheFileOrReportsWhyNot) {
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error(), std::system_category().message(ENOENT));
 }
+
+TEST_F(CredentialsFiles, ALinkPlantedAsTheFolderOrTheFileIsNotFollowed) {
+    // Another user's folder, linked in the credentials folder's place.
+    const fs::path theirs = dir / "theirs";
+    fs::create_directories(theirs);
+    const fs::path their_file = theirs / file.filename();
+    write_bytes(their_file, R"({"access_token":"planted"})");
+    const fs::path their_leftover = credentials::temporary_path(their_file);
+    write_bytes(their_leftover, "kept");
+    fs::create_directories(base);
+    fs::create_symlink(theirs, file.parent_path());
+
+    const auto saved = credentials::save(base, id, Credentials{SecretText("secret")});
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), bad_folder);
+    EXPECT_EQ(show(credentials::load(base, id)), missing);
+    const auto removed = credentials::remove(base, id);
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error(), bad_folder);
+    const auto cleaned = credentials::remove_unfinished_saves(base);
+    ASSERT_FALSE(cleaned);
+    EXPECT_EQ(cleaned.error(), bad_folder);
+    EXPECT_EQ(read_bytes(their_file), R"({"access_token":"planted"})");
+    EXPECT_EQ(read_bytes(their_leftover), "kept");
+    EXPECT_EQ(names_in(theirs).size(), 2u) << "nothing was written there";
+
+    // A link in the file's own place is not read either.
+    fs::remove(file.parent_path());
+    fs::create_directories(file.parent_path());
+    fs::create_symlink(their_file, file);
+    EXPECT_EQ(show(credentials::load(base, id)), missing);
+}

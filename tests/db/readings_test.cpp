@@ -1,7 +1,9 @@
 #include "db/store_fixture.hpp"
+#include "model/bounds.hpp"
 #include "model/json_forms.hpp"
 #include "support/time.hpp"
 
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -281,4 +283,54 @@ TEST_F(Readings, ConcurrentReadingsWaitForEachOther) {
     for (auto& t : threads) t.join();
     for (const auto& f : failures) EXPECT_EQ(f, "");
     EXPECT_EQ(number("SELECT COUNT(*) FROM quota_snapshots"), 100);
+}
+
+TEST_F(Readings, AReadingOrFailureOfAnySizeIsStoredWithinItsLimits) {
+    add("c1");
+    Windows many;
+    for (int i = 0; i < 200'000; ++i) many.push_back({"w" + std::to_string(i), "Window", 10});
+    ASSERT_TRUE(database.save_reading("c1", {"Claude subscription API", many}));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM quota_windows"), static_cast<std::int64_t>(model::max_windows));
+
+    ASSERT_TRUE(database.save_failure("c1", ConnectionStatus::Error, std::string(15'000'000, 'e')));
+    EXPECT_EQ(number("SELECT length(last_error) FROM provider_connections"),
+              static_cast<std::int64_t>(model::max_error_characters));
+    ASSERT_TRUE(database.save_auto_ping_failure("c1", std::string(15'000'000, 'e')));
+    EXPECT_EQ(number("SELECT length(last_auto_ping_error) FROM provider_connections"),
+              static_cast<std::int64_t>(model::max_error_characters));
+}
+
+// What an earlier version stored whole still draws at once: the state read
+// back is bounded however much the store holds.
+TEST_F(Readings, AStoreHoldingAnOverLongReadingStillGivesASmallState) {
+    add("c1");
+    exec("INSERT INTO quota_snapshots(connection_id, captured_at, source) VALUES ('c1', 'then', 'Claude')");
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+         "INSERT INTO quota_windows(snapshot_id, window_key, label, used_percent) "
+         "SELECT (SELECT MAX(id) FROM quota_snapshots), 'w' || i, 'Window', 10 FROM n");
+    // 15 MB texts in the row, JSON columns of 200,000 members.
+    exec("UPDATE provider_connections SET "
+         "last_error = replace(hex(zeroblob(7500000)), '0', 'e'), "
+         "label = replace(hex(zeroblob(7500000)), '0', 'l'), "
+         "identity_display_name = replace(hex(zeroblob(7500000)), '0', 'd'), "
+         "hidden_windows = '[' || replace(hex(zeroblob(200000)), '00', '\"w\",') || '\"w\"]', "
+         "reset_credits = '[' || replace(hex(zeroblob(200000)), '00', '{\"id\":\"r\"},') || '{\"id\":\"r\"}]'");
+    exec("UPDATE quota_windows SET label = replace(hex(zeroblob(7500000)), '0', 'l'), "
+         "resets_at = replace(hex(zeroblob(7500000)), '0', '9') WHERE window_key = 'w1'");
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto s = state();
+    const auto took = std::chrono::steady_clock::now() - started;
+    const auto& c = s.connections.at(0);
+    ASSERT_EQ(c.windows.size(), model::max_windows);
+    EXPECT_EQ(c.windows[0].label, std::string(model::max_text_characters, 'l'));
+    EXPECT_FALSE(c.windows[0].resets_at);
+    EXPECT_EQ(c.last_error, std::string(model::max_error_characters, 'e'));
+    EXPECT_EQ(c.label, std::string(model::max_text_characters, 'l'));
+    EXPECT_FALSE(c.identity);
+    EXPECT_TRUE(c.hidden_windows.empty());
+    EXPECT_TRUE(c.reset_credits.empty());
+    EXPECT_LT(model::write(s).size(), 1'000'000u);
+    // Only a hang fails here; without the bounds this took seconds and the state was megabytes.
+    EXPECT_LT(took, std::chrono::seconds(20));
 }

@@ -753,6 +753,39 @@ TEST_F(DesktopSession, ASetupFailureIsShownUntilClosedThenEndsTheAppAndLeavesThe
     }
 }
 
+// A second login or a nested session: another X display and another session
+// bus, so nothing hands the start over to the running app.
+TEST_F(DesktopSession, ASecondStartOnTheSameDataFolderFromAnotherSessionSaysSoAndTouchesNothing) {
+    auto first = launch("first-session");
+    ASSERT_TRUE(first->started()) << first->failure();
+    ASSERT_TRUE(wait_until([&] { return !watcher_->registrations().empty(); })) << first->stderr_text();
+    // The first is renewing a token right now.
+    const auto data_dir = std::filesystem::path(environment()["XDG_DATA_HOME"]) / "com.pelso.quota";
+    const auto saving = data_dir / "credentials" / "c1.json.AbCdEfGhIjKl.tmp";
+    std::filesystem::create_directories(saving.parent_path());
+    std::ofstream(saving) << R"({"access_token":"new"})";
+
+    TestDesktop other;
+    ASSERT_EQ(other.failure(), "");
+    other.environment()["XDG_DATA_HOME"] = environment()["XDG_DATA_HOME"];
+    AppProcess second(PELSO_QUOTA_EXE, other.environment(), home() / "second-session.stderr");
+    ASSERT_TRUE(second.started()) << second.failure();
+    const char* title = "Pelso AI Quota Tracker could not start";
+    std::optional<unsigned long> dialog;
+    wait_until([&] {
+        dialog = other.x().find(title);
+        return (dialog && other.x().viewable(*dialog)) || !second.running();
+    });
+    ASSERT_TRUE(dialog && second.running()) << "no dialog: " << second.stderr_text();
+    EXPECT_EQ(second.stderr_text(), "Failed to setup app: error encountered during setup hook: Pelso AI Quota "
+                                    "Tracker is already running for this data folder.\n");
+    other.x().request_close(*dialog);
+    EXPECT_EQ(second.wait_exit(), 1);
+    EXPECT_TRUE(std::filesystem::exists(saving)) << "the first instance's save is left alone";
+    EXPECT_TRUE(first->running());
+    EXPECT_EQ(watcher_->registrations().size(), 1u);
+}
+
 TEST(NoDesktop, EndsAtOnceWithAClearMessage) {
     const testing_support::TempDir home;
     std::map<std::string, std::string> environment{{"HOME", home.path().string()},

@@ -90,3 +90,19 @@ TEST(Rfc3339, ParsesOffsetsToUtcAndRejectsOtherShapes) {
         EXPECT_EQ(support::parse_rfc3339(c.text), c.want) << c.text;
     }
 }
+
+TEST(TimeDifference, SaturatesWhereTheNanosecondCountWouldOverflow) {
+    const auto earliest = *support::parse_rfc3339("1677-09-21T00:12:45Z");
+    const auto latest = *support::parse_rfc3339("2262-04-11T23:47:14.999999999Z");
+    struct Case { const char* name; Timestamp later, earlier; nanoseconds want; };
+    for (const auto& c : std::vector<Case>{
+             {"an hour", at(3600), at(0), hours(1)},
+             {"backwards", at(0), at(1, 5), -nanoseconds(1'000'000'005)},
+             {"the last parsed time less the first", latest, earliest, nanoseconds::max()},
+             {"the first parsed time less the last", earliest, latest, nanoseconds::min()},
+             {"the whole range", Timestamp::max(), Timestamp::min(), nanoseconds::max()},
+             {"one step from the end", Timestamp::max(), Timestamp::max() - nanoseconds(1), nanoseconds(1)},
+         }) {
+        EXPECT_EQ(support::saturating_difference(c.later, c.earlier), c.want) << c.name;
+    }
+}

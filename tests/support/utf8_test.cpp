@@ -25,3 +25,18 @@ TEST(Utf8, ValidatesAndReplacesEachMaximalIllFormedPart) {
         EXPECT_EQ(support::utf8_lossy(c.bytes), c.lossy);
     }
 }
+
+TEST(Utf8, FirstCharactersNeverSplitsACharacter) {
+    struct Case { std::string text; std::size_t count; std::string want; };
+    for (const auto& c : std::vector<Case>{
+             {"abc", 2, "ab"},
+             {"abc", 3, "abc"},
+             {"abc", 9, "abc"},
+             {"", 1, ""},
+             {"\xC3\xA9t\xC3\xA9", 2, "\xC3\xA9t"},                  // "été": é is two bytes
+             {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1, "\xF0\x9F\x98\x80"},  // one emoji of four bytes
+             {"abc", 0, ""},
+         }) {
+        EXPECT_EQ(support::first_characters(c.text, c.count), c.want) << c.text << " " << c.count;
+    }
+}
