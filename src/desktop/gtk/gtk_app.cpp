@@ -244,7 +244,10 @@ public:
             g_warning("The sign-in page did not open again: %s", opened.error().c_str());
     }
 
-    std::optional<ItemPoint> tray_point() override { return tray_point_; }
+    std::optional<ItemPoint> take_tray_point() override {
+        if (!tray_point_ || tray_point_->in_bar) return tray_point_;
+        return std::exchange(tray_point_, std::nullopt);
+    }
     std::string take_activation_token() override { return std::exchange(activation_token_, {}); }
 
     void page_message(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) override {
@@ -366,7 +369,7 @@ private:
     std::function<void()> ready_;
     bool started_ = false;
     bool default_icon_set_ = false;
-    std::optional<ItemPoint> tray_point_;  // main thread only, as the next two
+    std::optional<ItemPoint> tray_point_;  // main thread only, as the next one
     std::string activation_token_;
     PageScheme page_scheme_{options_.page.serve};
 

@@ -76,6 +76,7 @@ void survey_done(const std::shared_ptr<ItemState*>& alive, unsigned round, const
     if (state == nullptr || round != state->survey_round || !state->watcher_present) return;
     state->look = title_look(survey, state->theme_text);
     state->points_in_bar = survey.waybar();
+    state->points_physical = survey.plasma();
     state->bar_tray = survey.bar_tray;
     state->surveyed = true;
     if (auto composed = state->compose(); !composed)
@@ -174,7 +175,7 @@ void item_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, con
     event.rect = Rect{x, y, 0, 0};
     event.button = MouseButton::Left;
     event.button_up = true;
-    const ItemActivation activation{{{x, y}, state.points_in_bar, state.bar_tray},
+    const ItemActivation activation{{{x, y}, state.points_in_bar, state.bar_tray, state.points_physical},
                                     std::exchange(state.activation_token, {})};
     auto activated = state.on_activation;
     auto handler = state.on_event;  // the handlers may end this item

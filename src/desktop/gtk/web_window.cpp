@@ -297,10 +297,16 @@ Result<void> WebWindow::set_size(int width, int height) {
     if (auto alive = when_alive("change its size"); !alive) return alive;
     width = std::clamp(width, settings_.min_width.value_or(1), settings_.max_width.value_or(SHRT_MAX));
     height = std::clamp(height, settings_.min_height.value_or(1), settings_.max_height.value_or(SHRT_MAX));
+    if (settings_.popover) asked_height_ = height;
+    // Above a bottom panel the popover's bottom edge must stay where it was,
+    // and it stays within the room the panels leave.
+    if (placed_from_ && gtk_widget_get_mapped(GTK_WIDGET(window_))) {
+        if (!settings_.resizable) fix_size(width, height);
+        gtk_window_resize(window_, width, height);
+        return place(*placed_from_, width, height);
+    }
     if (!settings_.resizable) fix_size(width, height);
     gtk_window_resize(window_, width, height);
-    // Above a bottom panel the popover's bottom edge must stay where it was.
-    if (placed_from_ && gtk_widget_get_mapped(GTK_WIDGET(window_))) return place(*placed_from_, width, height);
     return {};
 }
 
