@@ -1,5 +1,6 @@
 #include "desktop/gtk/gtk_app.hpp"
 
+#include "desktop/gtk/activation_token.hpp"
 #include "desktop/gtk/autostart_entry.hpp"
 #include "desktop/gtk/bridge_protocol.hpp"
 #include "desktop/gtk/data_dir.hpp"
@@ -31,6 +32,8 @@ namespace desktop::gtk {
 namespace {
 
 constexpr const char* platform_changed_event = "platform:changed";
+// A token kept from a press serves only the focus request that press led to.
+constexpr gint64 own_token_lifetime_us = 2'000'000;
 
 const char* home_folder() {
     const char* home = std::getenv("HOME");
@@ -129,6 +132,10 @@ public:
         auto context = web_context();
         if (!context) return fail(context.error());
         set_default_icon();
+        if (!activation_checked_) {
+            activation_checked_ = true;
+            activation_ = WaylandActivation::create(gdk_display_get_default());
+        }
         auto built = WebWindow::create(*this, settings, *context, related_view());
         if (!built) return fail(built.error());
         std::lock_guard lock(mutex_);
@@ -146,7 +153,8 @@ public:
                                             [this](const ItemActivation& activation) {
                                                 tray_point_ = activation.point;
                                                 activation_token_ = activation.token;
-                                            }});
+                                            },
+                                            [this](const std::string& token) { activation_token_ = token; }});
         if (!item) return fail(item.error());
         std::lock_guard lock(mutex_);
         trays_[settings.id] = std::make_shared<GtkTray>(main_, std::move(*item));
@@ -248,7 +256,16 @@ public:
         if (!tray_point_ || tray_point_->in_bar) return tray_point_;
         return std::exchange(tray_point_, std::nullopt);
     }
-    std::string take_activation_token() override { return std::exchange(activation_token_, {}); }
+    std::string take_activation_token() override {
+        std::string own = std::exchange(own_token_, {});
+        if (!activation_token_.empty()) return std::exchange(activation_token_, {});
+        return g_get_monotonic_time() - own_token_at_us_ < own_token_lifetime_us ? own : std::string();
+    }
+    void keep_activation_token(std::string token) override {
+        own_token_ = std::move(token);
+        own_token_at_us_ = g_get_monotonic_time();
+    }
+    WaylandActivation* wayland_activation() override { return activation_.get(); }
 
     void page_message(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) override {
         Responder respond = page_responder(main_, reply, jsc_value_get_context(message));
@@ -371,6 +388,11 @@ private:
     bool default_icon_set_ = false;
     std::optional<ItemPoint> tray_point_;  // main thread only, as the next one
     std::string activation_token_;
+    // The app's own token from the last press that hid a window, and when it came.
+    std::string own_token_;
+    gint64 own_token_at_us_ = 0;
+    std::unique_ptr<WaylandActivation> activation_;  // made with the first window
+    bool activation_checked_ = false;
     PageScheme page_scheme_{options_.page.serve};
 
     std::mutex mutex_;

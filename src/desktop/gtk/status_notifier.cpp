@@ -149,6 +149,7 @@ void item_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, con
         g_variant_get(parameters, "(&s)", &token);
         state.activation_token = valid_utf8(token) ? token : "";
         g_dbus_method_invocation_return_value(invocation, nullptr);
+        if (state.on_token && !state.activation_token.empty()) state.on_token(state.activation_token);
         return;
     }
     if (std::string_view(name) != "Activate") {
@@ -221,6 +222,7 @@ Result<std::unique_ptr<StatusNotifier>> StatusNotifier::create(GDBusConnection* 
     state->on_menu = settings.on_menu;
     state->on_event = settings.on_event;
     state->on_activation = std::move(options.on_activation);
+    state->on_token = std::move(options.on_token);
 
     GError* error = nullptr;
     state->introspection = g_dbus_node_info_new_for_xml(sni::introspection_xml, &error);

@@ -34,6 +34,9 @@ struct ItemOptions {
     std::function<std::optional<Rgb>(bool dark)> theme_text;
     // Each Activate, just before the settings' event handler hears of it.
     std::function<void(const ItemActivation&)> on_activation;
+    // Each token a host provides, as it comes: before an Activate, and before
+    // it opens the menu, whose entries may show a window.
+    std::function<void(const std::string&)> on_token;
 };
 
 // The tray item as a StatusNotifierItem with a dbusmenu menu, exported on a

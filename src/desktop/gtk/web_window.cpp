@@ -1,5 +1,6 @@
 #include "desktop/gtk/web_window.hpp"
 
+#include "desktop/gtk/activation_token.hpp"
 #include "desktop/gtk/bridge_protocol.hpp"
 #include "desktop/gtk/layer_popover.hpp"
 #include "desktop/gtk/page_address.hpp"
@@ -249,6 +250,13 @@ Result<void> WebWindow::do_show() {
 
 Result<void> WebWindow::do_hide() {
     if (auto alive = when_alive("be hidden"); !alive) return alive;
+    // A press that hides the popover (its button that opens the dashboard)
+    // may raise the window that comes next: the token is asked for now,
+    // while the surface that took the press is still there.
+    if (settings_.popover && gtk_widget_get_mapped(GTK_WIDGET(window_)))
+        if (WaylandActivation* activation = host_.wayland_activation())
+            if (auto token = activation->token_for_input_on(window_, host_.application_id()); !token.empty())
+                host_.keep_activation_token(std::move(token));
     gtk_widget_hide(GTK_WIDGET(window_));
     return {};
 }
@@ -272,16 +280,31 @@ Result<void> WebWindow::unminimize() {
 Result<void> WebWindow::set_focus() {
     return host_.main_thread().call<void>([this]() -> Result<void> {
         if (auto alive = when_alive("take the focus"); !alive) return alive;
-        // Asked for outside any event of ours (the tray's click comes over
-        // D-Bus): the server's time now, so the window manager lets it have the focus.
-        guint32 time = gtk_get_current_event_time();
         GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+        std::string token = host_.take_activation_token();
+        if (native != nullptr && GDK_IS_WAYLAND_WINDOW(native)) {
+            // A Wayland compositor raises a window for a token only: the
+            // host's, else one for the press that led here.
+            WaylandActivation* activation = host_.wayland_activation();
+            if (token.empty() && activation != nullptr)
+                token = activation->token_for_input_on(window_, host_.application_id());
+            if (activation != nullptr && !token.empty()) {
+                gtk_widget_show(GTK_WIDGET(window_));
+                activation->activate(window_, token);
+                return {};
+            }
+            if (!token.empty()) gtk_window_set_startup_id(window_, token.c_str());
+            gtk_window_present_with_time(window_, GDK_CURRENT_TIME);
+            return {};
+        }
+        // On X11 the host's startup id carries the time of the click that
+        // led here; asked for outside any event of ours (the tray's click
+        // comes over D-Bus), the server's time now, so the window manager
+        // lets it have the focus.
+        guint32 time = gtk_get_current_event_time();
         if (time == GDK_CURRENT_TIME && native != nullptr && GDK_IS_X11_WINDOW(native))
             time = gdk_x11_get_server_time(native);
-        // A Wayland compositor gives the focus for the host's activation token only.
-        if (native != nullptr && GDK_IS_WAYLAND_WINDOW(native))
-            if (const std::string token = host_.take_activation_token(); !token.empty())
-                gtk_window_set_startup_id(window_, token.c_str());
+        if (!token.empty()) gtk_window_set_startup_id(window_, token.c_str());
         gtk_window_present_with_time(window_, time);
         return {};
     });

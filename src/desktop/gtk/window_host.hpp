@@ -12,6 +12,7 @@
 namespace desktop::gtk {
 
 class WebWindow;
+class WaylandActivation;
 
 // What a window asks of the app that owns it. Called on the main thread.
 class WindowHost {
@@ -41,8 +42,17 @@ public:
     // entry comes with no point), except a bar's, which tells only its
     // configuration and stays true.
     virtual std::optional<ItemPoint> take_tray_point() = 0;
-    // The activation token the host gave with its last Activate, once; empty when there is none.
+    // An activation token for the next window to raise, once: the one the
+    // tray's host gave last (before an Activate or before it opened the
+    // menu), else one of the app's own kept a moment ago; empty when there
+    // is none.
     virtual std::string take_activation_token() = 0;
+    // Keeps a token of the app's own, asked for as a window hid after a
+    // press on it (the popover's button that opens the dashboard), for the
+    // focus request that follows.
+    virtual void keep_activation_token(std::string token) = 0;
+    // XDG activation on a Wayland display; null elsewhere.
+    virtual WaylandActivation* wayland_activation() = 0;
 };
 
 }  // namespace desktop::gtk
