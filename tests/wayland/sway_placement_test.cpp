@@ -203,10 +203,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PopoverCase>& info) { return info.param.name; });
 
 // A floating dashboard with sway's title bar on a 1280x800 output with a bar:
-// its first size leaves the frame inside the work area, the title bar below the bar.
+// its first size leaves the frame inside the work area, the title bar below
+// the bar (at its wanted 760 px the frame would be taller than the 770 px
+// the bar leaves, and sway would centre it up under the bar).
 TEST_F(SwayPlacement, TheDashboardsFirstSizeKeepsItsFrameInTheWorkArea) {
-    start({Edge::Top, {1, std::string("for_window [app_id=\"") + app_id + "\"] floating enable, border normal 2"}, 2,
-           false});
+    // A title bar of a common height (sway's is a line of its font), which
+    // sway leaves out when it centres the window.
+    start({Edge::Top,
+           {1, std::string("font pango:DejaVu Sans 12\nfor_window [app_id=\"") + app_id +
+                   "\"] floating enable, border normal 2"},
+           2, false});
     if (HasFatalFailure()) return;
     std::optional<json::Value> main;
     ASSERT_TRUE(wait_until([&] { return (main = view(main_title)) && (*main)["rect"]["height"].get<int>() > 0; },
@@ -214,11 +220,13 @@ TEST_F(SwayPlacement, TheDashboardsFirstSizeKeepsItsFrameInTheWorkArea) {
     const auto workspaces = desktop_->ask("get_workspaces");
     ASSERT_TRUE(workspaces && !workspaces->empty());
     const json::Value& usable = (*workspaces)[0]["rect"];
-    const json::Value& frame = (*main)["rect"];  // the container: title bar and borders included
+    const json::Value& frame = (*main)["rect"];  // the borders included, the title bar above it not
+    const int title_bar = (*main)["deco_rect"]["height"].get<int>();
     EXPECT_TRUE(desktop_->save_screenshot(shot_path("dashboard-first-size")));
     EXPECT_EQ((*main)["type"], "floating_con");
-    EXPECT_GT((*main)["deco_rect"]["height"].get<int>(), 0) << "no title bar";
-    EXPECT_GE(frame["y"].get<int>(), usable["y"].get<int>()) << frame.dump() << " in " << usable.dump();
+    EXPECT_GT(title_bar, 0) << "no title bar";
+    EXPECT_GE(frame["y"].get<int>() - title_bar, usable["y"].get<int>())
+        << "the title bar under the bar: " << frame.dump() << " in " << usable.dump();
     EXPECT_LE(frame["y"].get<int>() + frame["height"].get<int>(), usable["y"].get<int>() + usable["height"].get<int>())
         << frame.dump() << " in " << usable.dump();
     EXPECT_GE(frame["x"].get<int>(), usable["x"].get<int>());

@@ -4,6 +4,8 @@
 #include "desktop/gtk/bridge_protocol.hpp"
 #include "desktop/gtk/layer_popover.hpp"
 #include "desktop/gtk/page_address.hpp"
+#include "desktop/gtk/usable_area.hpp"
+#include "desktop/popover_placement.hpp"
 
 #include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
@@ -106,6 +108,7 @@ Result<void> WebWindow::build(WebKitWebContext* context, WebKitWebView* related)
     choose_visual();
     gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view_));
     gtk_window_set_default_size(window_, settings_.width, settings_.height);
+    if (!popover && settings_.decorated && settings_.resizable) fit_first_size();
     if (settings_.resizable)
         apply_size_limits();
     else
@@ -119,6 +122,21 @@ Result<void> WebWindow::build(WebKitWebContext* context, WebKitWebView* related)
     if (settings_.visible) gtk_widget_show(widget);
     visible_ = gtk_widget_get_visible(widget) != FALSE;
     return {};
+}
+
+// Its frame and title bar too must fit the work area, or the window manager
+// puts the title bar off the screen or under a panel. The frame is not known
+// before the window shows: a title bar and borders of common size are
+// allowed for, the title bar twice, since sway centres a floating window
+// without its title bar.
+void WebWindow::fit_first_size() {
+    constexpr Size frame_allowance{16, 64};
+    const auto area = first_size_area(gtk_widget_get_display(GTK_WIDGET(window_)));
+    if (!area) return;
+    const Size size = first_window_size({settings_.width, settings_.height},
+                                        {settings_.min_width.value_or(1), settings_.min_height.value_or(1)},
+                                        frame_allowance, *area);
+    gtk_window_set_default_size(window_, size.width, size.height);
 }
 
 bool WebWindow::see_through() const { return settings_.transparent || settings_.popover; }

@@ -80,6 +80,7 @@ private:
     bool see_through() const;
     void choose_visual();
     void apply_size_limits();
+    void fit_first_size();
     void fix_size(int width, int height);
     void connect_signals();
     void disconnect_signals();
