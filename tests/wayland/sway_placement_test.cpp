@@ -9,6 +9,7 @@
 #include "gtk/seeded_accounts.hpp"
 #include "wayland/sway_desktop.hpp"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -134,8 +135,14 @@ protected:
         return settled;
     }
 
+    // Then off to the far corner of the desktop, or waybar's tooltip for the
+    // item would show over the popover and count as part of it.
     bool click_item() {
-        return desktop_->pointer().click(item_->left + item_->width() / 2, item_->top + item_->height() / 2);
+        const int x = item_->left + item_->width() / 2;
+        const int y = item_->top + item_->height() / 2;
+        return desktop_->pointer().click(x, y) &&
+               desktop_->pointer().move_to(x < output_width / 2 ? output_width - 10 : 10,
+                                           y < output_height / 2 ? output_height - 10 : 10);
     }
 
     std::string log() const { return "app:\n" + (app_ ? app_->stderr_text() : "") + "\n" + desktop_->logs(); }
@@ -239,7 +246,9 @@ TEST_F(SwayPlacement, TheDashboardsFirstSizeKeepsItsFrameInTheWorkArea) {
 // to the front with the focus (sway acts on activation with
 // focus_on_window_activation focus, as a person who wants that sets it).
 TEST_F(SwayPlacement, ThePopoversButtonRaisesAnOpenDashboard) {
-    start({Edge::Top, {1, "workspace_layout tabbed\nfocus_on_window_activation focus"}, 2, false});
+    start({Edge::Top,
+           {1, std::string("focus_on_window_activation focus\nfor_window [app_id=\"") + app_id + "\"] floating enable"},
+           2, false});
     if (HasFatalFailure()) return;
     gtk_test::AppProcess other("/usr/bin/zenity", environment_, home_ / "zenity.log",
                                {"--info", "--text=Another window"});
@@ -252,15 +261,32 @@ TEST_F(SwayPlacement, ThePopoversButtonRaisesAnOpenDashboard) {
     ASSERT_TRUE(wait_until([&] { return focused("zenity"); }, patient)) << "the other window never had the focus";
     EXPECT_TRUE(desktop_->save_screenshot(shot_path("dashboard-behind")));
 
+    // The popover opens at the bar's right end, where the floating dashboard
+    // leaves the desktop showing: its strip there tells whether it shows.
+    const Box strip{output_width - 40, bar_height, output_width, output_height};
+    const auto shown = [&]() -> std::optional<Box> {
+        const auto shot = desktop_->screenshot();
+        return shot ? box_unlike(*shot, strip, desktop_rgb, tolerance) : std::nullopt;
+    };
+    ASSERT_FALSE(shown()) << "the dashboard covers the strip";
     ASSERT_TRUE(click_item());
-    const auto box = settled_popover();
-    ASSERT_TRUE(box) << log();
-    // The header's last button: 26 px square, 8 px in from the right, the header 6 px down.
-    ASSERT_TRUE(desktop_->pointer().click(box->right - 22, box->top + 20));
-    EXPECT_TRUE(wait_until([&] { return focused(app_id); }, patient))
-        << "the dashboard stayed behind" << (desktop_->save_screenshot(shot_path("dashboard-not-raised")) ? "" : "")
-        << "\n"
-        << log();
+    std::optional<Box> box;
+    ASSERT_TRUE(wait_until([&] { return (box = shown()) && box->height() >= 120; }, patient)) << "no popover\n" << log();
+    box->left = output_width - popover_width;
+    // The header's last button: 26 px square, 8 px in from the right, the
+    // header 6 px down. A press that comes while the page is still laying
+    // out its rows may miss it: clicked again while the popover shows.
+    gint64 clicked_us = 0;
+    ASSERT_TRUE(wait_until([&] {
+        if (focused(app_id)) return true;
+        if (g_get_monotonic_time() - clicked_us > 3'000'000 && shown()) {
+            clicked_us = g_get_monotonic_time();
+            desktop_->pointer().click(box->right - 22, box->top + 20);
+        }
+        return false;
+    }, patient)) << "the dashboard stayed behind"
+                 << (desktop_->save_screenshot(shot_path("dashboard-not-raised")) ? "" : "") << "\n"
+                 << log();
     EXPECT_TRUE(desktop_->save_screenshot(shot_path("dashboard-raised")));
 }
 

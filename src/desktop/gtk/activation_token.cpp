@@ -6,7 +6,7 @@
 #include <xdg-activation-v1-client-protocol.h>
 
 #include <cstring>
-#include <optional>
+#include <utility>
 
 namespace desktop::gtk {
 
@@ -65,22 +65,6 @@ void keyboard_repeat_info(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
 const wl_keyboard_listener keyboard_listener{keyboard_keymap, keyboard_enter,     keyboard_leave,
                                              keyboard_key,    keyboard_modifiers, keyboard_repeat_info};
 
-// --- the registry, on our own queue ---
-
-void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
-    if (std::strcmp(interface, xdg_activation_v1_interface.name) != 0) return;
-    auto** activation = static_cast<xdg_activation_v1**>(data);
-    if (*activation == nullptr)
-        *activation = static_cast<xdg_activation_v1*>(wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
-}
-void global_remove(void*, wl_registry*, std::uint32_t) {}
-const wl_registry_listener registry_listener{global, global_remove};
-
-void token_done(void* data, xdg_activation_token_v1*, const char* token) {
-    *static_cast<std::optional<std::string>*>(data) = token != nullptr ? token : "";
-}
-const xdg_activation_token_v1_listener token_listener{token_done};
-
 wl_surface* surface_of(GtkWindow* window) {
     GdkWindow* native = window != nullptr ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
     if (native == nullptr || !GDK_IS_WAYLAND_WINDOW(native)) return nullptr;
@@ -89,21 +73,44 @@ wl_surface* surface_of(GtkWindow* window) {
 
 }  // namespace
 
+// --- the registry and the tokens, on GDK's queue ---
+
+void global_added(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+    auto* self = static_cast<WaylandActivation*>(data);
+    if (std::strcmp(interface, xdg_activation_v1_interface.name) != 0 || self->activation_ != nullptr) return;
+    self->activation_ = static_cast<xdg_activation_v1*>(wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
+}
+
+void token_arrived(void* data, xdg_activation_token_v1*, const char* token) {
+    auto& pending = *static_cast<WaylandActivation::Pending*>(data);
+    pending.token = token != nullptr ? token : "";
+    pending.at_us = g_get_monotonic_time();
+    pending.owner->arrived(pending);
+}
+
+namespace {
+
+void global_removed(void*, wl_registry*, std::uint32_t) {}
+const wl_registry_listener registry_listener{global_added, global_removed};
+const xdg_activation_token_v1_listener token_listener{token_arrived};
+
+// A token kept from a press serves only the focus request that press led to.
+constexpr gint64 token_lifetime_us = 2'000'000;
+
+}  // namespace
+
 std::unique_ptr<WaylandActivation> WaylandActivation::create(GdkDisplay* display) {
     if (display == nullptr || !GDK_IS_WAYLAND_DISPLAY(display)) return nullptr;
     GdkSeat* gdk_seat = gdk_display_get_default_seat(display);
     if (gdk_seat == nullptr) return nullptr;
     std::unique_ptr<WaylandActivation> made(new WaylandActivation);
+    made->pending_.owner = made.get();
     made->display_ = gdk_wayland_display_get_wl_display(display);
     made->seat_ = gdk_wayland_seat_get_wl_seat(gdk_seat);
-    made->queue_ = wl_display_create_queue(made->display_);
-    wl_registry* registry = wl_display_get_registry(made->display_);
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(registry), made->queue_);
-    wl_registry_add_listener(registry, &registry_listener, &made->activation_);
-    wl_display_roundtrip_queue(made->display_, made->queue_);
-    wl_registry_destroy(registry);
-    if (made->activation_ == nullptr || made->seat_ == nullptr) return nullptr;
-    // On GDK's queue, like the seat: GDK's own dispatch hears them.
+    if (made->seat_ == nullptr) return nullptr;
+    // The globals come with GDK's next dispatch.
+    made->registry_ = wl_display_get_registry(made->display_);
+    wl_registry_add_listener(made->registry_, &registry_listener, made.get());
     const GdkSeatCapabilities capabilities = gdk_seat_get_capabilities(gdk_seat);
     if ((capabilities & GDK_SEAT_CAPABILITY_POINTER) != 0) {
         made->pointer_ = wl_seat_get_pointer(made->seat_);
@@ -113,39 +120,75 @@ std::unique_ptr<WaylandActivation> WaylandActivation::create(GdkDisplay* display
         made->keyboard_ = wl_seat_get_keyboard(made->seat_);
         wl_keyboard_add_listener(made->keyboard_, &keyboard_listener, &made->input_);
     }
+    wl_display_flush(made->display_);
     return made;
 }
 
 WaylandActivation::~WaylandActivation() {
+    set_raise(nullptr);
+    if (pending_.request != nullptr) xdg_activation_token_v1_destroy(pending_.request);
     if (pointer_ != nullptr) wl_pointer_destroy(pointer_);
     if (keyboard_ != nullptr) wl_keyboard_destroy(keyboard_);
     if (activation_ != nullptr) xdg_activation_v1_destroy(activation_);
-    if (queue_ != nullptr) wl_event_queue_destroy(queue_);
+    if (registry_ != nullptr) wl_registry_destroy(registry_);
 }
 
-std::string WaylandActivation::token_for_input_on(GtkWindow* window, const std::string& app_id) {
+void WaylandActivation::set_raise(GtkWindow* window) {
+    if (pending_.raise != nullptr)
+        g_object_remove_weak_pointer(G_OBJECT(pending_.raise), reinterpret_cast<gpointer*>(&pending_.raise));
+    pending_.raise = window;
+    if (window != nullptr) g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&pending_.raise));
+}
+
+void WaylandActivation::ask_for_input_on(GtkWindow* window, const std::string& app_id) {
     wl_surface* surface = surface_of(window);
-    if (surface == nullptr || input_.surface != surface || input_.at_us == 0 ||
+    if (activation_ == nullptr || surface == nullptr || input_.surface != surface || input_.at_us == 0 ||
         g_get_monotonic_time() - input_.at_us > input_lifetime_us)
-        return {};
-    xdg_activation_token_v1* token = xdg_activation_v1_get_activation_token(activation_);
-    std::optional<std::string> answer;
-    xdg_activation_token_v1_add_listener(token, &token_listener, &answer);
-    xdg_activation_token_v1_set_serial(token, input_.serial, seat_);
-    xdg_activation_token_v1_set_surface(token, surface);
-    xdg_activation_token_v1_set_app_id(token, app_id.c_str());
-    xdg_activation_token_v1_commit(token);
-    // The answer comes at once; a compositor that refuses may send none.
-    for (int round = 0; round < 2 && !answer; ++round)
-        if (wl_display_roundtrip_queue(display_, queue_) < 0) break;
-    xdg_activation_token_v1_destroy(token);
+        return;
+    if (pending_.request != nullptr) xdg_activation_token_v1_destroy(pending_.request);
+    set_raise(nullptr);
+    pending_.token.clear();
+    pending_.at_us = 0;
+    pending_.asked_us = g_get_monotonic_time();
+    pending_.request = xdg_activation_v1_get_activation_token(activation_);
+    xdg_activation_token_v1_add_listener(pending_.request, &token_listener, &pending_);
+    xdg_activation_token_v1_set_serial(pending_.request, input_.serial, seat_);
+    xdg_activation_token_v1_set_surface(pending_.request, surface);
+    xdg_activation_token_v1_set_app_id(pending_.request, app_id.c_str());
+    xdg_activation_token_v1_commit(pending_.request);
+    wl_display_flush(display_);
     input_.at_us = 0;  // one token per press
-    return answer.value_or("");
+}
+
+void WaylandActivation::arrived(Pending& pending) {
+    xdg_activation_token_v1_destroy(pending.request);
+    pending.request = nullptr;
+    if (pending.raise == nullptr) return;
+    GtkWindow* window = pending.raise;
+    set_raise(nullptr);
+    activate(window, std::exchange(pending.token, {}));
+}
+
+bool WaylandActivation::activate_with_own_token(GtkWindow* window, const std::string& app_id) {
+    if (activation_ == nullptr) return false;
+    // A compositor that refuses a token never answers.
+    if (pending_.request != nullptr && g_get_monotonic_time() - pending_.asked_us > token_lifetime_us) {
+        xdg_activation_token_v1_destroy(pending_.request);
+        pending_.request = nullptr;
+    }
+    if (pending_.request == nullptr && pending_.token.empty()) ask_for_input_on(window, app_id);
+    if (pending_.request != nullptr) {
+        set_raise(window);
+        return true;
+    }
+    if (pending_.token.empty() || g_get_monotonic_time() - pending_.at_us > token_lifetime_us) return false;
+    activate(window, std::exchange(pending_.token, {}));
+    return true;
 }
 
 void WaylandActivation::activate(GtkWindow* window, const std::string& token) {
     wl_surface* surface = surface_of(window);
-    if (surface == nullptr || token.empty()) return;
+    if (activation_ == nullptr || surface == nullptr || token.empty()) return;
     xdg_activation_v1_activate(activation_, token.c_str(), surface);
     wl_display_flush(display_);
 }

@@ -32,8 +32,7 @@ namespace desktop::gtk {
 namespace {
 
 constexpr const char* platform_changed_event = "platform:changed";
-// A token kept from a press serves only the focus request that press led to.
-constexpr gint64 own_token_lifetime_us = 2'000'000;
+
 
 const char* home_folder() {
     const char* home = std::getenv("HOME");
@@ -256,15 +255,7 @@ public:
         if (!tray_point_ || tray_point_->in_bar) return tray_point_;
         return std::exchange(tray_point_, std::nullopt);
     }
-    std::string take_activation_token() override {
-        std::string own = std::exchange(own_token_, {});
-        if (!activation_token_.empty()) return std::exchange(activation_token_, {});
-        return g_get_monotonic_time() - own_token_at_us_ < own_token_lifetime_us ? own : std::string();
-    }
-    void keep_activation_token(std::string token) override {
-        own_token_ = std::move(token);
-        own_token_at_us_ = g_get_monotonic_time();
-    }
+    std::string take_activation_token() override { return std::exchange(activation_token_, {}); }
     WaylandActivation* wayland_activation() override { return activation_.get(); }
 
     void page_message(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) override {
@@ -388,9 +379,6 @@ private:
     bool default_icon_set_ = false;
     std::optional<ItemPoint> tray_point_;  // main thread only, as the next one
     std::string activation_token_;
-    // The app's own token from the last press that hid a window, and when it came.
-    std::string own_token_;
-    gint64 own_token_at_us_ = 0;
     std::unique_ptr<WaylandActivation> activation_;  // made with the first window
     bool activation_checked_ = false;
     PageScheme page_scheme_{options_.page.serve};

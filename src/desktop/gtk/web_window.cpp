@@ -108,7 +108,7 @@ Result<void> WebWindow::build(WebKitWebContext* context, WebKitWebView* related)
     choose_visual();
     gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view_));
     gtk_window_set_default_size(window_, settings_.width, settings_.height);
-    if (!popover && settings_.decorated && settings_.resizable) fit_first_size();
+    if (!popover && settings_.decorated && settings_.resizable ) fit_first_size();
     if (settings_.resizable)
         apply_size_limits();
     else
@@ -273,8 +273,7 @@ Result<void> WebWindow::do_hide() {
     // while the surface that took the press is still there.
     if (settings_.popover && gtk_widget_get_mapped(GTK_WIDGET(window_)))
         if (WaylandActivation* activation = host_.wayland_activation())
-            if (auto token = activation->token_for_input_on(window_, host_.application_id()); !token.empty())
-                host_.keep_activation_token(std::move(token));
+            activation->ask_for_input_on(window_, host_.application_id());
     gtk_widget_hide(GTK_WIDGET(window_));
     return {};
 }
@@ -299,16 +298,18 @@ Result<void> WebWindow::set_focus() {
     return host_.main_thread().call<void>([this]() -> Result<void> {
         if (auto alive = when_alive("take the focus"); !alive) return alive;
         GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
-        std::string token = host_.take_activation_token();
+        const std::string token = host_.take_activation_token();
         if (native != nullptr && GDK_IS_WAYLAND_WINDOW(native)) {
             // A Wayland compositor raises a window for a token only: the
             // host's, else one for the press that led here.
             WaylandActivation* activation = host_.wayland_activation();
-            if (token.empty() && activation != nullptr)
-                token = activation->token_for_input_on(window_, host_.application_id());
             if (activation != nullptr && !token.empty()) {
                 gtk_widget_show(GTK_WIDGET(window_));
                 activation->activate(window_, token);
+                return {};
+            }
+            if (activation != nullptr && activation->activate_with_own_token(window_, host_.application_id())) {
+                gtk_widget_show(GTK_WIDGET(window_));
                 return {};
             }
             if (!token.empty()) gtk_window_set_startup_id(window_, token.c_str());

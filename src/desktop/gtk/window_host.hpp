@@ -42,15 +42,9 @@ public:
     // entry comes with no point), except a bar's, which tells only its
     // configuration and stays true.
     virtual std::optional<ItemPoint> take_tray_point() = 0;
-    // An activation token for the next window to raise, once: the one the
-    // tray's host gave last (before an Activate or before it opened the
-    // menu), else one of the app's own kept a moment ago; empty when there
-    // is none.
+    // The activation token the tray's host gave last (before an Activate or
+    // before it opened the menu), once; empty when there is none.
     virtual std::string take_activation_token() = 0;
-    // Keeps a token of the app's own, asked for as a window hid after a
-    // press on it (the popover's button that opens the dashboard), for the
-    // focus request that follows.
-    virtual void keep_activation_token(std::string token) = 0;
     // XDG activation on a Wayland display; null elsewhere.
     virtual WaylandActivation* wayland_activation() = 0;
 };
