@@ -301,8 +301,10 @@ Result<void> WebWindow::set_focus() {
         const std::string token = host_.take_activation_token();
         if (native != nullptr && GDK_IS_WAYLAND_WINDOW(native)) {
             // A Wayland compositor raises a window for a token only: the
-            // host's, else one for the press that led here.
-            WaylandActivation* activation = host_.wayland_activation();
+            // host's, else one for the press that led here. A toplevel's
+            // only: wlroots takes activation for an xdg surface alone (it
+            // asserts so), and the layer popover keeps GTK's own request.
+            WaylandActivation* activation = layer_ ? nullptr : host_.wayland_activation();
             if (activation != nullptr && !token.empty()) {
                 gtk_widget_show(GTK_WIDGET(window_));
                 activation->activate(window_, token);
