@@ -578,6 +578,19 @@ TEST_F(StatusNotifierTest, EachTokensSequenceEndsOnceTheCallAfterItIsHandled) {
     EXPECT_EQ(ended, (std::vector<std::string>{"first", "second"}));
 }
 
+// Plasma provides one before it opens the menu too, whose entries may show a
+// window with no Activate coming: each token is heard as it comes.
+TEST_F(StatusNotifierTest, EachTokenAHostProvidesIsHeardAsItComes) {
+    std::vector<std::string> tokens;
+    options_.on_token = [&](const std::string& token) { tokens.push_back(token); };
+    start_item();
+    ASSERT_TRUE(item_call("ProvideXdgActivationToken", g_variant_new("(s)", "before-the-menu")).value);
+    EXPECT_EQ(tokens, (std::vector<std::string>{"before-the-menu"}));
+    EXPECT_TRUE(events_.empty());
+    ASSERT_TRUE(item_call("ProvideXdgActivationToken", g_variant_new("(s)", "")).value);
+    EXPECT_EQ(tokens.size(), 1u) << "an empty token is none";
+}
+
 TEST_F(StatusNotifierTest, OtherPointerMethodsDoNothing) {
     start_item();
     struct Case {

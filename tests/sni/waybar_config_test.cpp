@@ -34,6 +34,13 @@ TEST(WaybarConfig, ThePlaceOfTheTrayInTheBarThatHoldsIt) {
              {"no bar names the tray: the first, at its end",
               R"([{"position": "bottom", "modules-left": ["clock"]}, {"position": "top"}])",
               TrayPlace{Edge::Bottom, BarSide::End}},
+             // Its thickness: the height of a top or bottom bar, the width of a side bar.
+             {"a bar's height", R"({"position": "bottom", "height": 30, "width": 900, "modules-right": ["tray"]})",
+              TrayPlace{Edge::Bottom, BarSide::End, 30}},
+             {"a side bar's width", R"({"position": "left", "height": 30, "width": 44, "modules-left": ["tray"]})",
+              TrayPlace{Edge::Left, BarSide::Start, 44}},
+             {"a height that is no size", R"({"height": -5, "modules-right": ["tray"]})",
+              TrayPlace{Edge::Top, BarSide::End, 0}},
              {"an unknown position", R"({"position": "middle", "modules-right": ["tray"]})", std::nullopt},
              {"a position that is no text", R"({"position": 3})", std::nullopt},
              {"not JSON", "position = bottom", std::nullopt},

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace wayland_test {
 
@@ -76,7 +77,8 @@ const char* edge_name(desktop::Edge edge) {
 
 }  // namespace
 
-SwayDesktop::SwayDesktop(desktop::Edge bar_edge) : bar_edge_(bar_edge) {
+SwayDesktop::SwayDesktop(desktop::Edge bar_edge, SwayOptions options)
+    : bar_edge_(bar_edge), options_(std::move(options)) {
     const std::string sway = program("sway");
     const std::string waybar = program("waybar");
     if (sway.empty() || waybar.empty() || program("grim").empty() || program("swaymsg").empty()) {
@@ -111,11 +113,13 @@ SwayDesktop::SwayDesktop(desktop::Edge bar_edge) : bar_edge_(bar_edge) {
     ipc_ = runtime_ + "/ipc.sock";
     const fs::path config = dir_ / "sway.config";
     write_file(config, "output HEADLESS-1 resolution " + std::to_string(output_width) + "x" +
-                           std::to_string(output_height) + " position 0 0 bg " + hex(desktop_rgb) +
+                           std::to_string(output_height) + " position 0 0 scale " +
+                           std::to_string(options_.scale) + " bg " + hex(desktop_rgb) +
                            " solid_color\n"
                            "default_border none\nfocus_follows_mouse no\n"
                            // The cursor is drawn into the output: gone from screenshots soon after it moves.
-                           "seat * hide_cursor 100\n");
+                           "seat * hide_cursor 100\n" +
+                           options_.extra_config + "\n");
     std::map<std::string, std::string> env{{"XDG_RUNTIME_DIR", runtime_},     {"HOME", dir_.path().string()},
                                            {"WLR_BACKENDS", "headless"},     {"WLR_RENDERER", "pixman"},
                                            {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"SWAYSOCK", ipc_},
@@ -143,7 +147,8 @@ SwayDesktop::SwayDesktop(desktop::Edge bar_edge) : bar_edge_(bar_edge) {
 
     // waybar: a bar with only the tray, in colours the test can tell apart.
     const fs::path bar_config = dir_ / "waybar.json";
-    json::Value bar{{"layer", "top"}, {"position", edge_name(bar_edge)}, {"height", bar_height},
+    const bool across = bar_edge == desktop::Edge::Top || bar_edge == desktop::Edge::Bottom;
+    json::Value bar{{"layer", "top"}, {"position", edge_name(bar_edge)}, {across ? "height" : "width", bar_height},
                     {"modules-right", json::Value::array({"tray"})}, {"tray", {{"icon-size", 20}, {"spacing", 6}}}};
     write_file(bar_config, bar.dump(2));
     const fs::path style = dir_ / "waybar.css";
@@ -169,8 +174,9 @@ SwayDesktop::SwayDesktop(desktop::Edge bar_edge) : bar_edge_(bar_edge) {
     const bool bar_up = wait_until([&] {
         if (!waybar_->running()) return true;
         const auto workspaces = ask("get_workspaces");
+        const int left = (across ? output_height : output_width) / options_.scale - bar_height;
         return workspaces && workspaces->is_array() && !workspaces->empty() &&
-               (*workspaces)[0]["rect"]["height"] == output_height - bar_height;
+               (*workspaces)[0]["rect"][across ? "height" : "width"] == left;
     });
     if (!bar_up || !waybar_->running()) {
         failure_ = "waybar's bar did not come up: " + logs();
@@ -235,9 +241,14 @@ bool SwayDesktop::save_screenshot(const std::string& path) const {
 }
 
 Box SwayDesktop::bar() const {
-    if (bar_edge_ == desktop::Edge::Bottom)
-        return {0, output_height - bar_height, output_width, output_height};
-    return {0, 0, output_width, bar_height};
+    const int thickness = bar_height * options_.scale;
+    switch (bar_edge_) {
+        case desktop::Edge::Top: return {0, 0, output_width, thickness};
+        case desktop::Edge::Bottom: return {0, output_height - thickness, output_width, output_height};
+        case desktop::Edge::Left: return {0, 0, thickness, output_height};
+        case desktop::Edge::Right: return {output_width - thickness, 0, output_width, output_height};
+    }
+    return {0, 0, output_width, thickness};
 }
 
 bool SwayDesktop::press_key(const std::string& name) const {

@@ -37,10 +37,16 @@ struct Box {
     int height() const { return bottom - top; }
 };
 
+// What else a test asks of the desktop.
+struct SwayOptions {
+    int scale = 1;             // the output's scale: its logical size is its pixels over this
+    std::string extra_config;  // more lines of sway's configuration
+};
+
 class SwayDesktop {
 public:
     // waybar's bar, with only its tray, at this edge of the output.
-    explicit SwayDesktop(desktop::Edge bar_edge);
+    explicit SwayDesktop(desktop::Edge bar_edge, SwayOptions options = {});
     ~SwayDesktop();
     SwayDesktop(const SwayDesktop&) = delete;
     SwayDesktop& operator=(const SwayDesktop&) = delete;
@@ -60,8 +66,9 @@ public:
     std::optional<desktop::Image> screenshot() const;
     // The same, as a PNG file for a person to look at.
     bool save_screenshot(const std::string& path) const;
-    // Where the bar is.
+    // Where the bar is, in the output's pixels (a screenshot's).
     Box bar() const;
+    int scale() const { return options_.scale; }
 
     VirtualPointer& pointer() { return *pointer_; }
     // A key on a keyboard of the test's own.
@@ -77,6 +84,7 @@ private:
     std::string display_;   // the path of its Wayland socket
     std::string ipc_;       // the path of its IPC socket
     desktop::Edge bar_edge_;
+    SwayOptions options_;
     sni_test::PrivateBus bus_;
     std::unique_ptr<gtk_test::AppProcess> sway_;
     std::unique_ptr<gtk_test::AppProcess> waybar_;

@@ -1,5 +1,6 @@
 #include "desktop/gtk/gtk_app.hpp"
 
+#include "desktop/gtk/activation_token.hpp"
 #include "desktop/gtk/autostart_entry.hpp"
 #include "desktop/gtk/bridge_protocol.hpp"
 #include "desktop/gtk/data_dir.hpp"
@@ -31,6 +32,7 @@ namespace desktop::gtk {
 namespace {
 
 constexpr const char* platform_changed_event = "platform:changed";
+
 
 const char* home_folder() {
     const char* home = std::getenv("HOME");
@@ -140,6 +142,10 @@ public:
         auto context = web_context();
         if (!context) return fail(context.error());
         set_default_icon();
+        if (!activation_checked_) {
+            activation_checked_ = true;
+            activation_ = WaylandActivation::create(gdk_display_get_default());
+        }
         auto built = WebWindow::create(*this, settings, *context, related_view());
         if (!built) return fail(built.error());
         std::lock_guard lock(mutex_);
@@ -158,7 +164,8 @@ public:
                                                 tray_point_ = activation.point;
                                                 activation_token_ = activation.token;
                                             },
-                                            end_launch_feedback});
+                                            end_launch_feedback,
+                                            [this](const std::string& token) { activation_token_ = token; }});
         if (!item) return fail(item.error());
         std::lock_guard lock(mutex_);
         trays_[settings.id] = std::make_shared<GtkTray>(main_, std::move(*item));
@@ -253,8 +260,12 @@ public:
             g_warning("The sign-in page did not open again: %s", opened.error().c_str());
     }
 
-    std::optional<ItemPoint> tray_point() override { return tray_point_; }
+    std::optional<ItemPoint> take_tray_point() override {
+        if (!tray_point_ || tray_point_->in_bar) return tray_point_;
+        return std::exchange(tray_point_, std::nullopt);
+    }
     std::string take_activation_token() override { return std::exchange(activation_token_, {}); }
+    WaylandActivation* wayland_activation() override { return activation_.get(); }
 
     void page_message(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) override {
         Responder respond = page_responder(main_, reply, jsc_value_get_context(message));
@@ -384,8 +395,10 @@ private:
     std::function<void()> ready_;
     bool started_ = false;
     bool default_icon_set_ = false;
-    std::optional<ItemPoint> tray_point_;  // main thread only, as the next two
+    std::optional<ItemPoint> tray_point_;  // main thread only, as the next one
     std::string activation_token_;
+    std::unique_ptr<WaylandActivation> activation_;  // made with the first window
+    bool activation_checked_ = false;
     PageScheme page_scheme_{options_.page.serve};
 
     std::mutex mutex_;

@@ -66,17 +66,16 @@ std::vector<Strut> struts_of_panels(Display* x, int screen_width, int screen_hei
     return struts;
 }
 
+Rect logical(const GdkRectangle& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
+
 }  // namespace
 
-std::optional<MonitorArea> monitor_area_at(GdkDisplay* display, const Point& point, int scale) {
-    scale = std::max(1, scale);
-    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, point.x / scale, point.y / scale);
-    if (monitor == nullptr) return std::nullopt;
+MonitorArea area_of_monitor(GdkDisplay* display, GdkMonitor* monitor) {
     GdkRectangle geometry{};
     gdk_monitor_get_geometry(monitor, &geometry);
     GdkRectangle work{};
     gdk_monitor_get_workarea(monitor, &work);
-    MonitorArea area{physical(geometry, scale), physical(work, scale)};
+    MonitorArea area{monitor, logical(geometry), logical(work)};
     if (!GDK_IS_X11_DISPLAY(display)) return area;
 
     Display* x = GDK_DISPLAY_XDISPLAY(display);
@@ -88,8 +87,22 @@ std::optional<MonitorArea> monitor_area_at(GdkDisplay* display, const Point& poi
     gdk_x11_display_error_trap_push(display);
     const auto struts = struts_of_panels(x, screen_width, screen_height);
     gdk_x11_display_error_trap_pop_ignored(display);
-    area.work_area = work_area(area.monitor, screen_width, screen_height, struts);
+    // The struts are in the X screen's pixels.
+    const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+    const Rect reserved = work_area(physical(geometry, scale), screen_width, screen_height, struts);
+    area.work_area = {reserved.x / scale, reserved.y / scale, reserved.width / scale, reserved.height / scale};
     return area;
+}
+
+std::optional<MonitorArea> monitor_area_at(GdkDisplay* display, const Point& point) {
+    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, point.x, point.y);
+    if (monitor == nullptr) return std::nullopt;
+    return area_of_monitor(display, monitor);
+}
+
+GdkMonitor* main_monitor(GdkDisplay* display) {
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    return monitor != nullptr ? monitor : gdk_display_get_monitor(display, 0);
 }
 
 }  // namespace desktop::gtk

@@ -97,6 +97,7 @@ void survey_done(const std::shared_ptr<ItemState*>& alive, unsigned round, const
     if (state == nullptr || round != state->survey_round || !state->watcher_present) return;
     state->look = title_look(survey, state->theme_text);
     state->points_in_bar = survey.waybar();
+    state->points_physical = survey.plasma();
     state->bar_tray = survey.bar_tray;
     state->surveyed = true;
     if (auto composed = state->compose(); !composed)
@@ -175,6 +176,7 @@ void provide_token(ItemState& state, GVariant* parameters, GDBusMethodInvocation
     state.launch_id = state.activation_token;
     g_dbus_method_invocation_return_value(invocation, nullptr);
     earlier.finish();
+    if (state.on_token && !state.activation_token.empty()) state.on_token(state.activation_token);
 }
 
 void pointer_method(ItemState& state, const gchar* name, GVariant* parameters, GDBusMethodInvocation* invocation) {
@@ -203,7 +205,7 @@ void pointer_method(ItemState& state, const gchar* name, GVariant* parameters, G
     event.rect = Rect{x, y, 0, 0};
     event.button = MouseButton::Left;
     event.button_up = true;
-    const ItemActivation activation{{{x, y}, state.points_in_bar, state.bar_tray},
+    const ItemActivation activation{{{x, y}, state.points_in_bar, state.bar_tray, state.points_physical},
                                     std::exchange(state.activation_token, {})};
     auto activated = state.on_activation;
     auto handler = state.on_event;  // the handlers may end this item
@@ -260,6 +262,7 @@ Result<std::unique_ptr<StatusNotifier>> StatusNotifier::create(GDBusConnection* 
     state->on_event = settings.on_event;
     state->on_activation = std::move(options.on_activation);
     state->on_launch_done = std::move(options.on_launch_done);
+    state->on_token = std::move(options.on_token);
 
     GError* error = nullptr;
     state->introspection = g_dbus_node_info_new_for_xml(sni::introspection_xml, &error);

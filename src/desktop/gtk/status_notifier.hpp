@@ -38,6 +38,9 @@ struct ItemOptions {
     // once the call that followed the token has been handled (or the next
     // token came first): a desktop shows it as a busy pointer until it ends.
     std::function<void(const std::string& id)> on_launch_done;
+    // Each token a host provides, as it comes: before an Activate, and before
+    // it opens the menu, whose entries may show a window.
+    std::function<void(const std::string&)> on_token;
 };
 
 // The tray item as a StatusNotifierItem with a dbusmenu menu, exported on a

@@ -75,8 +75,10 @@ struct ItemState {
     std::function<void(std::string_view)> on_menu;
     std::function<void(const TrayEvent&)> on_event;
     std::function<void(const ItemActivation&)> on_activation;
+    std::function<void(const std::string&)> on_token;
     // How the hosts' points read, from the survey; the token the host gave for the coming Activate.
     bool points_in_bar = false;
+    bool points_physical = false;
     std::optional<TrayPlace> bar_tray;
     std::string activation_token;
     gint64 last_activate_us = 0;  // monotonic

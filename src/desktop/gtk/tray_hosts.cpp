@@ -25,6 +25,7 @@ TrayHost host_of(const std::vector<std::string>& command_line) {
         return TrayHost::AyatanaIndicators;
     if (name == "xfce4-panel") return TrayHost::XfcePanel;
     if (name == "waybar") return TrayHost::Waybar;
+    if (name == "plasmashell") return TrayHost::Plasma;
     // External panel plugins run in the panel's wrapper, named by their module.
     if (program.find("/xfce4/panel/") != std::string_view::npos && name.starts_with("wrapper") &&
         std::any_of(command_line.begin() + 1, command_line.end(),
@@ -34,6 +35,7 @@ TrayHost host_of(const std::vector<std::string>& command_line) {
 }
 
 bool HostSurvey::waybar() const { return std::find(hosts.begin(), hosts.end(), TrayHost::Waybar) != hosts.end(); }
+bool HostSurvey::plasma() const { return std::find(hosts.begin(), hosts.end(), TrayHost::Plasma) != hosts.end(); }
 
 TitleLook title_look(const HostSurvey& survey, const std::function<std::optional<Rgb>(bool dark)>& theme_text) {
     const auto& hosts = survey.hosts;

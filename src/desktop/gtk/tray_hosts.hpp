@@ -12,7 +12,8 @@
 namespace desktop::gtk {
 
 enum class TrayHost {
-    Other,              // KDE Plasma, LXQt... : the icon alone
+    Other,              // LXQt... : the icon alone
+    Plasma,             // the icon alone; on Wayland it passes the click's point in the output's device pixels
     Waybar,             // the icon alone; it passes the click's point inside its bar
     XfcePanel,          // its systray plugin: the icon alone, panel colours from the GTK theme
     GnomeShell,         // the AppIndicator extension: the label beside the icon
@@ -29,6 +30,7 @@ struct HostSurvey {
     // A waybar is among the hosts: where its tray is, as far as its configuration says.
     std::optional<TrayPlace> bar_tray;
     bool waybar() const;
+    bool plasma() const;
 };
 
 struct TitleLook {

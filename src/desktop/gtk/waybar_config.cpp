@@ -36,6 +36,14 @@ std::optional<Edge> edge_named(const json::Value& bar) {
     return std::nullopt;
 }
 
+// The bar's "height" (a top or bottom bar) or "width" (a side bar); 0 when it gives none that fits a screen.
+std::int32_t thickness_of(const json::Value& bar, Edge edge) {
+    const auto found = bar.find(edge == Edge::Top || edge == Edge::Bottom ? "height" : "width");
+    if (found == bar.end() || !found->is_number_integer()) return 0;
+    const auto value = found->get<std::int64_t>();
+    return value > 0 && value <= 4096 ? static_cast<std::int32_t>(value) : 0;
+}
+
 }  // namespace
 
 std::optional<TrayPlace> tray_place_of(std::string_view config) {
@@ -53,7 +61,7 @@ std::optional<TrayPlace> tray_place_of(std::string_view config) {
     const json::Value& bar = with_tray != bars.end() ? *with_tray : bars.front();
     const auto edge = edge_named(bar);
     if (!edge) return std::nullopt;
-    return TrayPlace{*edge, tray_side(bar).value_or(BarSide::End)};
+    return TrayPlace{*edge, tray_side(bar).value_or(BarSide::End), thickness_of(bar, *edge)};
 }
 
 std::optional<std::filesystem::path> waybar_config_file(const std::vector<std::string>& command_line,

@@ -16,8 +16,9 @@ namespace desktop::gtk {
 // The place of the tray in a waybar configuration (JSON with comments: one
 // bar or a list of bars): the first bar whose modules include "tray" (else
 // the first bar, its tray at the end), at its "position" ("top" when it gives
-// none), on the side of the module group naming it. None for text that is
-// no configuration.
+// none), on the side of the module group naming it, with its "height" (its
+// "width" at a side) where it gives one. None for text that is no
+// configuration.
 std::optional<TrayPlace> tray_place_of(std::string_view config);
 
 // The file a waybar reads: the one its command line names (-c, --config),

@@ -1,8 +1,11 @@
 #include "desktop/gtk/web_window.hpp"
 
+#include "desktop/gtk/activation_token.hpp"
 #include "desktop/gtk/bridge_protocol.hpp"
 #include "desktop/gtk/layer_popover.hpp"
 #include "desktop/gtk/page_address.hpp"
+#include "desktop/gtk/usable_area.hpp"
+#include "desktop/popover_placement.hpp"
 
 #include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
@@ -106,6 +109,7 @@ Result<void> WebWindow::build(WebKitWebContext* context, WebKitWebView* related)
     choose_visual();
     gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view_));
     gtk_window_set_default_size(window_, settings_.width, settings_.height);
+    if (!popover && settings_.decorated && settings_.resizable ) fit_first_size();
     if (settings_.resizable)
         apply_size_limits();
     else
@@ -119,6 +123,21 @@ Result<void> WebWindow::build(WebKitWebContext* context, WebKitWebView* related)
     if (settings_.visible) gtk_widget_show(widget);
     visible_ = gtk_widget_get_visible(widget) != FALSE;
     return {};
+}
+
+// Its frame and title bar too must fit the work area, or the window manager
+// puts the title bar off the screen or under a panel. The frame is not known
+// before the window shows: a title bar and borders of common size are
+// allowed for, the title bar twice, since sway centres a floating window
+// without its title bar.
+void WebWindow::fit_first_size() {
+    constexpr Size frame_allowance{16, 64};
+    const auto area = first_size_area(gtk_widget_get_display(GTK_WIDGET(window_)));
+    if (!area) return;
+    const Size size = first_window_size({settings_.width, settings_.height},
+                                        {settings_.min_width.value_or(1), settings_.min_height.value_or(1)},
+                                        frame_allowance, *area);
+    gtk_window_set_default_size(window_, size.width, size.height);
 }
 
 bool WebWindow::see_through() const { return settings_.transparent || settings_.popover; }
@@ -250,6 +269,12 @@ Result<void> WebWindow::do_show() {
 
 Result<void> WebWindow::do_hide() {
     if (auto alive = when_alive("be hidden"); !alive) return alive;
+    // A press that hides the popover (its button that opens the dashboard)
+    // may raise the window that comes next: the token is asked for now,
+    // while the surface that took the press is still there.
+    if (settings_.popover && gtk_widget_get_mapped(GTK_WIDGET(window_)))
+        if (WaylandActivation* activation = host_.wayland_activation())
+            activation->ask_for_input_on(window_, host_.application_id());
     gtk_widget_hide(GTK_WIDGET(window_));
     return {};
 }
@@ -273,16 +298,35 @@ Result<void> WebWindow::unminimize() {
 Result<void> WebWindow::set_focus() {
     return host_.main_thread().call<void>([this]() -> Result<void> {
         if (auto alive = when_alive("take the focus"); !alive) return alive;
-        // Asked for outside any event of ours (the tray's click comes over
-        // D-Bus): the server's time now, so the window manager lets it have the focus.
-        guint32 time = gtk_get_current_event_time();
         GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+        const std::string token = host_.take_activation_token();
+        if (native != nullptr && GDK_IS_WAYLAND_WINDOW(native)) {
+            // A Wayland compositor raises a window for a token only: the
+            // host's, else one for the press that led here. A toplevel's
+            // only: wlroots takes activation for an xdg surface alone (it
+            // asserts so), and the layer popover keeps GTK's own request.
+            WaylandActivation* activation = layer_ ? nullptr : host_.wayland_activation();
+            if (activation != nullptr && !token.empty()) {
+                gtk_widget_show(GTK_WIDGET(window_));
+                activation->activate(window_, token);
+                return {};
+            }
+            if (activation != nullptr && activation->activate_with_own_token(window_, host_.application_id())) {
+                gtk_widget_show(GTK_WIDGET(window_));
+                return {};
+            }
+            if (!token.empty()) gtk_window_set_startup_id(window_, token.c_str());
+            gtk_window_present_with_time(window_, GDK_CURRENT_TIME);
+            return {};
+        }
+        // On X11 the host's startup id carries the time of the click that
+        // led here; asked for outside any event of ours (the tray's click
+        // comes over D-Bus), the server's time now, so the window manager
+        // lets it have the focus.
+        guint32 time = gtk_get_current_event_time();
         if (time == GDK_CURRENT_TIME && native != nullptr && GDK_IS_X11_WINDOW(native))
             time = gdk_x11_get_server_time(native);
-        // A Wayland compositor gives the focus for the host's activation token only.
-        if (native != nullptr && GDK_IS_WAYLAND_WINDOW(native))
-            if (const std::string token = host_.take_activation_token(); !token.empty())
-                gtk_window_set_startup_id(window_, token.c_str());
+        if (!token.empty()) gtk_window_set_startup_id(window_, token.c_str());
         gtk_window_present_with_time(window_, time);
         return {};
     });
@@ -298,10 +342,16 @@ Result<void> WebWindow::set_size(int width, int height) {
     if (auto alive = when_alive("change its size"); !alive) return alive;
     width = std::clamp(width, settings_.min_width.value_or(1), settings_.max_width.value_or(SHRT_MAX));
     height = std::clamp(height, settings_.min_height.value_or(1), settings_.max_height.value_or(SHRT_MAX));
+    if (settings_.popover) asked_height_ = height;
+    // Above a bottom panel the popover's bottom edge must stay where it was,
+    // and it stays within the room the panels leave.
+    if (placed_from_ && gtk_widget_get_mapped(GTK_WIDGET(window_))) {
+        if (!settings_.resizable) fix_size(width, height);
+        gtk_window_resize(window_, width, height);
+        return place(*placed_from_, width, height);
+    }
     if (!settings_.resizable) fix_size(width, height);
     gtk_window_resize(window_, width, height);
-    // Above a bottom panel the popover's bottom edge must stay where it was.
-    if (placed_from_ && gtk_widget_get_mapped(GTK_WIDGET(window_))) return place(*placed_from_, width, height);
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include "desktop/gtk/framework_call.hpp"
 #include "desktop/gtk/input_shield.hpp"
 #include "desktop/gtk/window_host.hpp"
+#include "desktop/gtk/xwayland_work_area.hpp"
 #include "desktop/positioner.hpp"
 #include "desktop/window.hpp"
 #include "desktop/window_settings.hpp"
@@ -50,7 +51,9 @@ public:
     Result<void> start_dragging();
     // As if the window's close button was pressed.
     Result<void> request_close();
-    Result<void> move_to_tray_center(const Rect& item);
+    // Under the tray item the host named with the click that asked for it,
+    // or at the tray's end of the panel where no click did.
+    Result<void> move_to_tray_center();
 
     // Whether a point of the screen (logical pixels) lies on the window's frame.
     bool contains(double x_root, double y_root) const;
@@ -77,6 +80,7 @@ private:
     bool see_through() const;
     void choose_visual();
     void apply_size_limits();
+    void fit_first_size();
     void fix_size(int width, int height);
     void connect_signals();
     void disconnect_signals();
@@ -126,16 +130,17 @@ private:
     GtkGesture* presses_ = nullptr;                 // owned: GTK 3 widgets do not keep their gestures
     std::atomic<bool> visible_ = false;
     std::optional<Press> last_press_;
-    Result<void> place(const Rect& item, int width, int height);  // a size in logical pixels
-    Result<void> place_layer(const Rect& item, int width, int height);
+    Result<void> place(const std::optional<ItemPoint>& point, int width, int height);  // a size in logical pixels
     bool layer_ = false;  // a layer-shell surface, not a toplevel
     std::optional<Theme> theme_;
-    // Where the tray item was when this window was last placed under it: a
-    // size the page asks for later is placed again from there.
-    std::optional<Rect> placed_from_;
+    // The host's point this window was last placed from (none: the panel's
+    // tray end): a size the page asks for later is placed again from there.
+    std::optional<std::optional<ItemPoint>> placed_from_;
+    // The height the page last asked for, before the room beside the panel cut it.
+    std::optional<int> asked_height_;
     // The XWayland work area read when this showing began: the page's resizes
     // place the layer popover again, and each read is a connection of its own.
-    std::optional<std::optional<Rect>> shown_work_area_;
+    std::optional<std::optional<XwaylandWorkArea>> shown_work_area_;
     bool grabbed_ = false;
     bool focus_armed_ = false;  // the popover has had the focus in this showing
     bool hide_on_release_ = false;  // a press outside the popover came through its grab

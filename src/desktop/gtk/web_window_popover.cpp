@@ -4,7 +4,7 @@
 #include "desktop/gtk/web_window.hpp"
 
 #include "desktop/gtk/layer_popover.hpp"
-#include "desktop/gtk/monitor_area.hpp"
+#include "desktop/gtk/popover_site.hpp"
 #include "desktop/gtk/xwayland_work_area.hpp"
 #include "desktop/popover_placement.hpp"
 
@@ -88,7 +88,7 @@ void WebWindow::cover_shield() {
     shield_->cover_around(screen, frame);
 }
 
-Result<void> WebWindow::move_to_tray_center(const Rect& item) {
+Result<void> WebWindow::move_to_tray_center() {
     if (auto alive = when_alive("be placed"); !alive) return alive;
     GtkWidget* widget = GTK_WIDGET(window_);
     gtk_widget_realize(widget);
@@ -103,45 +103,42 @@ Result<void> WebWindow::move_to_tray_center(const Rect& item) {
     } else {
         gtk_window_get_size(window_, &width, &height);
     }
-    return place(item, width, height);
+    // The page's own height, which a smaller room cut last time.
+    return place(host_.take_tray_point(), width, asked_height_.value_or(height));
 }
 
-Result<void> WebWindow::place(const Rect& item, int width, int height) {
-    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
-    if (layer_) return place_layer(item, width, height);
-    // GTK places windows in logical pixels; the tray's rectangle is physical.
-    const int scale = native != nullptr ? std::max(1, gdk_window_get_scale_factor(native)) : 1;
-    const auto area = native != nullptr ? monitor_area_at(gdk_window_get_display(native), {item.x, item.y}, scale)
-                                        : std::nullopt;
-    if (!area) return fail("No monitor found for the window");
-    const Point at = popover_position(item, {width * scale, height * scale}, area->monitor, area->work_area);
-    gtk_window_move(window_, at.x / scale, at.y / scale);
-    placed_from_ = item;
-    return {};
-}
-
-// The host's point as it meant it; a recorded rectangle alone is a point on the screen.
-Result<void> WebWindow::place_layer(const Rect& item, int width, int height) {
-    ItemPoint point = host_.tray_point().value_or(ItemPoint{{item.x + item.width / 2, item.y + item.height / 2}});
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
-    // A bar's point names no output: the compositor's own choice, measured as the first.
-    GdkMonitor* monitor = point.in_bar ? nullptr : gdk_display_get_monitor_at_point(display, point.point.x,
-                                                                                    point.point.y);
-    GdkMonitor* measured = monitor != nullptr ? monitor : gdk_display_get_monitor(display, 0);
-    if (measured == nullptr) return fail("No monitor found for the window");
-    GdkRectangle output{};
-    gdk_monitor_get_geometry(measured, &output);
-    // Only for a point on the screen: a bar's own point needs none, and asking
-    // would start an XWayland that the compositor starts on demand.
-    std::optional<Rect> work_area;
-    if (!point.in_bar) {
-        if (!shown_work_area_ || !gtk_widget_get_mapped(GTK_WIDGET(window_))) shown_work_area_ = xwayland_work_area();
-        work_area = *shown_work_area_;
+Result<void> WebWindow::place(const std::optional<ItemPoint>& point, int width, int height) {
+    GtkWidget* widget = GTK_WIDGET(window_);
+    GdkDisplay* display = gtk_widget_get_display(widget);
+    std::optional<PopoverSite> site;
+    if (layer_) {
+        // Only for a point on the screen or none: a bar's own point needs no
+        // work area, and asking would start an XWayland that the compositor
+        // starts on demand.
+        const bool in_bar = point && point->in_bar;
+        if (!in_bar && (!shown_work_area_ || !gtk_widget_get_mapped(widget))) shown_work_area_ = xwayland_work_area();
+        site = layer_popover_site(display, point, in_bar ? std::nullopt : shown_work_area_.value_or(std::nullopt));
+    } else {
+        GdkWindow* native = gtk_widget_get_window(widget);
+        site = x11_popover_site(display, point, native != nullptr ? std::max(1, gdk_window_get_scale_factor(native)) : 1);
     }
-    place_layer_popover(
-        window_, edge_placement(point, {width, height}, {output.x, output.y, output.width, output.height}, work_area),
-        monitor);
-    placed_from_ = item;
+    if (!site) return fail("No monitor found for the window");
+    placed_from_ = point;
+    // Never taller than the room the panels leave: the page scrolls inside.
+    const int room = std::max(settings_.min_height.value_or(1), popover_room(site->item, site->output, site->work_area));
+    if (height > room) {
+        height = room;
+        if (!settings_.resizable) fix_size(width, height);
+        gtk_window_resize(window_, width, height);
+    }
+    if (layer_) {
+        place_layer_popover(window_, edge_placement(site->item, {width, height}, site->output, site->work_area),
+                            site->monitor);
+        return {};
+    }
+    const Point at =
+        popover_position({site->item.point.x, site->item.point.y, 0, 0}, {width, height}, site->output, site->work_area);
+    gtk_window_move(window_, at.x, at.y);
     return {};
 }
 

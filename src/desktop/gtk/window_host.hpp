@@ -12,6 +12,7 @@
 namespace desktop::gtk {
 
 class WebWindow;
+class WaylandActivation;
 
 // What a window asks of the app that owns it. Called on the main thread.
 class WindowHost {
@@ -36,10 +37,16 @@ public:
     virtual void pressed(WebWindow& window) = 0;
     // The page asked for a new window showing `url`; the view itself shows none.
     virtual void new_window_requested(WebWindow& window, std::string_view url) = 0;
-    // The point of the tray host's last Activate, as the host meant it; none before the first.
-    virtual std::optional<ItemPoint> tray_point() = 0;
-    // The activation token the host gave with its last Activate, once; empty when there is none.
+    // The point of the tray host's last Activate, as the host meant it, once:
+    // none before the first and none once a placement has used it (a menu's
+    // entry comes with no point), except a bar's, which tells only its
+    // configuration and stays true.
+    virtual std::optional<ItemPoint> take_tray_point() = 0;
+    // The activation token the tray's host gave last (before an Activate or
+    // before it opened the menu), once; empty when there is none.
     virtual std::string take_activation_token() = 0;
+    // XDG activation on a Wayland display; null elsewhere.
+    virtual WaylandActivation* wayland_activation() = 0;
 };
 
 }  // namespace desktop::gtk

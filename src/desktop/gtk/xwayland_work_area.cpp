@@ -36,7 +36,7 @@ std::unique_ptr<unsigned char, PropertyFree> cardinals(Display* display, const c
 
 }  // namespace
 
-std::optional<Rect> xwayland_work_area() {
+std::optional<XwaylandWorkArea> xwayland_work_area() {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') return std::nullopt;
     const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(name));
@@ -52,8 +52,10 @@ std::optional<Rect> xwayland_work_area() {
     if (area[2] == 0 || area[3] == 0 || area[0] > 1u << 30 || area[1] > 1u << 30 || area[2] > 1u << 30 ||
         area[3] > 1u << 30)
         return std::nullopt;
-    return Rect{static_cast<std::int32_t>(area[0]), static_cast<std::int32_t>(area[1]),
-                static_cast<std::int32_t>(area[2]), static_cast<std::int32_t>(area[3])};
+    Screen* screen = DefaultScreenOfDisplay(display.get());
+    return XwaylandWorkArea{{static_cast<std::int32_t>(area[0]), static_cast<std::int32_t>(area[1]),
+                             static_cast<std::int32_t>(area[2]), static_cast<std::int32_t>(area[3])},
+                            {WidthOfScreen(screen), HeightOfScreen(screen)}};
 }
 
 }  // namespace desktop::gtk

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct wl_display;
+struct wl_seat;
+struct wl_pointer;
+struct wl_keyboard;
+struct wl_registry;
+struct wl_surface;
+struct xdg_activation_v1;
+struct xdg_activation_token_v1;
+
+namespace desktop::gtk {
+
+// XDG activation on a Wayland display: a compositor raises and focuses a
+// window only for a token, and gives the app one of its own only for an
+// input event the app received (its serial) on the surface that received
+// it. So the seat's button and key presses are watched here (through a
+// pointer and a keyboard object of our own beside GDK's), and tokens are
+// asked for with the last one. Everything runs on GDK's own queue and is
+// never waited for: a wait inside GDK's dispatch could wait on GDK itself.
+class WaylandActivation {
+public:
+    // None where the display is no Wayland one.
+    static std::unique_ptr<WaylandActivation> create(GdkDisplay* display);
+    ~WaylandActivation();
+    WaylandActivation(const WaylandActivation&) = delete;
+    WaylandActivation& operator=(const WaylandActivation&) = delete;
+
+    // Asks for a token for the last button or key that went down on
+    // `window`'s surface within the last second, if one did. Ask while the
+    // window still shows: GTK ends a window's surface when it hides.
+    void ask_for_input_on(GtkWindow* window, const std::string& app_id);
+    // Raises and focuses the shown `window` with `token`.
+    void activate(GtkWindow* window, const std::string& token);
+    // Raises `window` with a token of our own: the one asked for last, now
+    // or when it comes, or one asked for now for a press on `window`
+    // itself. False when there is none to be had.
+    bool activate_with_own_token(GtkWindow* window, const std::string& app_id);
+
+    struct Input {
+        wl_surface* pointer_focus = nullptr;
+        wl_surface* keyboard_focus = nullptr;
+        std::uint32_t serial = 0;
+        wl_surface* surface = nullptr;  // that the last press went to; compared, never used, for it may be gone
+        gint64 at_us = 0;               // monotonic
+    };
+    // A token asked for, and the window to raise once it comes.
+    struct Pending {
+        WaylandActivation* owner = nullptr;
+        xdg_activation_token_v1* request = nullptr;
+        gint64 asked_us = 0;
+        std::string token;
+        gint64 at_us = 0;
+        GtkWindow* raise = nullptr;  // weakly held
+    };
+
+private:
+    WaylandActivation() = default;
+    void arrived(Pending& pending);
+    void set_raise(GtkWindow* window);
+
+    wl_display* display_ = nullptr;
+    wl_seat* seat_ = nullptr;
+    wl_registry* registry_ = nullptr;
+    xdg_activation_v1* activation_ = nullptr;
+    wl_pointer* pointer_ = nullptr;
+    wl_keyboard* keyboard_ = nullptr;
+    Input input_;
+    Pending pending_;
+
+    friend void token_arrived(void*, xdg_activation_token_v1*, const char*);
+    friend void global_added(void*, wl_registry*, std::uint32_t, const char*, std::uint32_t);
+};
+
+}  // namespace desktop::gtk

@@ -1,0 +1,294 @@
+// The popover and the dashboard on sway where a person's desktop differs
+// from the plain one: an output at scale 2, a bar on the left, more accounts
+// than the output has room for, a small output, and a dashboard behind
+// another window that the popover's button brings to the front.
+#include "common/fake_server.hpp"
+#include "common/temp_dir.hpp"
+#include "gtk/app_process.hpp"
+#include "gtk/loopback_endpoints.hpp"
+#include "gtk/seeded_accounts.hpp"
+#include "wayland/sway_desktop.hpp"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace wayland_test {
+namespace {
+
+using desktop::Edge;
+using gtk_test::wait_until;
+
+constexpr const char* app_id = "com.pelso.quota";
+constexpr const char* main_title = "Pelso AI Quota Tracker";
+constexpr std::chrono::milliseconds patient{90'000};
+constexpr int tolerance = 24;
+// The popover in logical pixels.
+constexpr int popover_width = 440;
+constexpr int popover_max_height = 760;
+
+std::string shot_path(const std::string& name) { return std::string(PELSO_SCREENSHOT_DIR) + "/wayland-" + name + ".png"; }
+
+// The view of sway's tree with this app id, tiled or floating; null when there is none.
+const json::Value* find_view(const json::Value& node, const std::string& id) {
+    if (node.contains("app_id") && node["app_id"].is_string() && node["app_id"].get<std::string>() == id) return &node;
+    for (const char* children : {"nodes", "floating_nodes"})
+        if (node.contains(children))
+            for (const auto& child : node[children])
+                if (const auto* found = find_view(child, id)) return found;
+    return nullptr;
+}
+
+struct Desk {
+    Edge edge = Edge::Top;
+    SwayOptions options;
+    int accounts = 2;
+    bool hide_main = true;  // the dashboard closed (hidden) before the case begins
+};
+
+// sway, waybar and the app with its accounts; the dashboard closed unless the case keeps it.
+class SwayPlacement : public ::testing::Test {
+protected:
+    void start(const Desk& desk) {
+        desk_ = desk;
+        desktop_ = std::make_unique<SwayDesktop>(desk.edge, desk.options);
+        ASSERT_EQ(desktop_->failure(), "");
+        environment_ = desktop_->client_environment(home_);
+        // A keyboard on the seat, as a person has: without one no surface has the focus to lose.
+        keyboard_ = std::make_unique<gtk_test::AppProcess>("/usr/bin/wtype", environment_, home_ / "wtype.log",
+                                                           std::vector<std::string>{"-s", "3600000"});
+        ASSERT_TRUE(keyboard_->started()) << keyboard_->failure();
+        std::vector<gtk_test::SeededAccount> accounts;
+        for (int i = 0; i < desk.accounts; ++i)
+            accounts.push_back(gtk_test::claude_account("claude-" + std::to_string(i),
+                                                        "person" + std::to_string(i) + "@example.com"));
+        const auto seeded = gtk_test::seed_accounts(home_ / "data" / app_id, accounts);
+        ASSERT_TRUE(seeded) << seeded.error();
+        json::Value config{{"loops", false}, {"endpoints", gtk_test::loopback_endpoints(providers_.base_url())}};
+        std::ofstream(home_ / "loopback.json") << config.dump();
+        auto app_environment = environment_;
+        app_environment["PELSO_LOOPBACK_CONFIG"] = (home_ / "loopback.json").string();
+        app_ = std::make_unique<gtk_test::AppProcess>(PELSO_QUOTA_LOOPBACK_EXE, app_environment, home_ / "app.stderr");
+        ASSERT_TRUE(app_->started()) << app_->failure();
+        ASSERT_TRUE(wait_until([&] { return !app_->running() || view(main_title); }, patient)) << log();
+        ASSERT_TRUE(app_->running()) << log();
+        if (desk.hide_main) {
+            ASSERT_TRUE(desktop_->command(std::string("[app_id=\"") + app_id + "\"] kill"));
+            ASSERT_TRUE(wait_until([&] { return !view() && !popover(); }, patient)) << log();
+        }
+        ASSERT_TRUE(wait_until([&] { return (item_ = item()).has_value(); }, patient)) << "no item in the bar\n"
+                                                                                         << log();
+    }
+
+    // The app's view in sway's tree, with this title where one is given.
+    std::optional<json::Value> view(const std::string& title = {}) const {
+        const auto tree = desktop_->ask("get_tree");
+        if (!tree) return std::nullopt;
+        const auto* found = find_view(*tree, app_id);
+        if (found == nullptr || (!title.empty() && found->value("name", "") != title)) return std::nullopt;
+        return *found;
+    }
+
+    std::optional<Box> item() const {
+        const auto shot = desktop_->screenshot();
+        return shot ? box_unlike(*shot, desktop_->bar(), bar_rgb, tolerance) : std::nullopt;
+    }
+
+    // The output less the bar, in the output's pixels.
+    Box work_area() const {
+        const Box bar = desktop_->bar();
+        switch (desk_.edge) {
+            case Edge::Top: return {0, bar.bottom, output_width, output_height};
+            case Edge::Bottom: return {0, 0, output_width, bar.top};
+            case Edge::Left: return {bar.right, 0, output_width, output_height};
+            case Edge::Right: return {0, 0, bar.left, output_height};
+        }
+        return {};
+    }
+
+    std::optional<Box> popover(desktop::Image* shown = nullptr) const {
+        auto shot = desktop_->screenshot();
+        if (!shot) return std::nullopt;
+        auto box = box_unlike(*shot, work_area(), desktop_rgb, tolerance);
+        if (shown != nullptr) *shown = std::move(*shot);
+        return box;
+    }
+
+    // Shown and done resizing to its rows: the same box twice running.
+    std::optional<Box> settled_popover() {
+        std::optional<Box> last;
+        std::optional<Box> settled;
+        wait_until([&] {
+            const auto now = popover();
+            const bool same = now && last && now->left == last->left && now->top == last->top &&
+                              now->right == last->right && now->bottom == last->bottom;
+            last = now;
+            if (same && now->height() >= 120 * desktop_->scale()) settled = now;
+            return settled.has_value();
+        }, patient);
+        return settled;
+    }
+
+    // Then off to the far corner of the desktop, or waybar's tooltip for the
+    // item would show over the popover and count as part of it.
+    bool click_item() {
+        const int x = item_->left + item_->width() / 2;
+        const int y = item_->top + item_->height() / 2;
+        return desktop_->pointer().click(x, y) &&
+               desktop_->pointer().move_to(x < output_width / 2 ? output_width - 10 : 10,
+                                           y < output_height / 2 ? output_height - 10 : 10);
+    }
+
+    std::string log() const { return "app:\n" + (app_ ? app_->stderr_text() : "") + "\n" + desktop_->logs(); }
+
+    Desk desk_;
+    testing_support::TempDir home_;
+    testing_support::FakeServer providers_;
+    std::unique_ptr<SwayDesktop> desktop_;
+    std::map<std::string, std::string> environment_;
+    std::unique_ptr<gtk_test::AppProcess> keyboard_;
+    std::unique_ptr<gtk_test::AppProcess> app_;
+    std::optional<Box> item_;
+};
+
+struct PopoverCase {
+    const char* name;
+    Desk desk;
+};
+
+void PrintTo(const PopoverCase& c, std::ostream* out) { *out << c.name; }
+
+class SwayPopoverPlacement : public SwayPlacement, public ::testing::WithParamInterface<PopoverCase> {};
+
+// Against the bar, beside the item and not over it, within the work area,
+// whatever the scale, the bar's edge and the number of rows.
+TEST_P(SwayPopoverPlacement, AgainstTheBarBesideTheItemWithinTheWorkArea) {
+    const PopoverCase& c = GetParam();
+    start(c.desk);
+    if (HasFatalFailure()) return;
+    const int scale = desktop_->scale();
+    const Box bar = desktop_->bar();
+    const Box area = work_area();
+    ASSERT_TRUE(click_item());
+    const auto box = settled_popover();
+    ASSERT_TRUE(box) << log();
+    EXPECT_TRUE(desktop_->save_screenshot(shot_path(std::string("placement-") + c.name)));
+
+    EXPECT_EQ(box->width(), popover_width * scale);
+    const int item_x = item_->left + item_->width() / 2;
+    const int item_y = item_->top + item_->height() / 2;
+    if (c.desk.edge == Edge::Bottom) {
+        EXPECT_EQ(box->bottom, bar.top) << "not against the bar";
+        EXPECT_LE(box->left, item_x);
+        EXPECT_GE(box->right, item_x);
+    } else if (c.desk.edge == Edge::Left) {
+        EXPECT_EQ(box->left, bar.right) << "not against the bar";
+        EXPECT_LE(box->top, item_y);
+        EXPECT_GE(box->bottom, item_y);
+    }
+    // The whole popover inside the work area: not over the bar, not off the output.
+    EXPECT_GE(box->left, area.left);
+    EXPECT_GE(box->top, area.top);
+    EXPECT_LE(box->right, area.right);
+    EXPECT_LE(box->bottom, area.bottom);
+    // More rows than fit: as tall as the room there, the rows scrolling inside.
+    if (c.desk.accounts > 4)
+        EXPECT_EQ(box->height(), std::min(area.height(), popover_max_height * scale));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desks, SwayPopoverPlacement,
+    ::testing::Values(PopoverCase{"ScaleTwoBarAtTheBottom", {Edge::Bottom, {2, ""}, 2}},
+                      PopoverCase{"BarOnTheLeft", {Edge::Left, {1, ""}, 2}},
+                      PopoverCase{"NineAccountsAtScaleTwo", {Edge::Bottom, {2, ""}, 9}}),
+    [](const ::testing::TestParamInfo<PopoverCase>& info) { return info.param.name; });
+
+// A floating dashboard with sway's title bar on a 1280x800 output with a bar:
+// its first size leaves the frame inside the work area, the title bar below
+// the bar (at its wanted 760 px the frame would be taller than the 770 px
+// the bar leaves, and sway would centre it up under the bar).
+TEST_F(SwayPlacement, TheDashboardsFirstSizeKeepsItsFrameInTheWorkArea) {
+    // A title bar of a common height (sway's is a line of its font), which
+    // sway leaves out when it centres the window.
+    start({Edge::Top,
+           {1, std::string("font pango:DejaVu Sans 12\nfor_window [app_id=\"") + app_id +
+                   "\"] floating enable, border normal 2"},
+           2, false});
+    if (HasFatalFailure()) return;
+    std::optional<json::Value> main;
+    ASSERT_TRUE(wait_until([&] { return (main = view(main_title)) && (*main)["rect"]["height"].get<int>() > 0; },
+                           patient));
+    const auto workspaces = desktop_->ask("get_workspaces");
+    ASSERT_TRUE(workspaces && !workspaces->empty());
+    const json::Value& usable = (*workspaces)[0]["rect"];
+    const json::Value& frame = (*main)["rect"];  // the borders included, the title bar above it not
+    const int title_bar = (*main)["deco_rect"]["height"].get<int>();
+    EXPECT_TRUE(desktop_->save_screenshot(shot_path("dashboard-first-size")));
+    EXPECT_EQ((*main)["type"], "floating_con");
+    EXPECT_GT(title_bar, 0) << "no title bar";
+    EXPECT_GE(frame["y"].get<int>() - title_bar, usable["y"].get<int>())
+        << "the title bar under the bar: " << frame.dump() << " in " << usable.dump();
+    EXPECT_LE(frame["y"].get<int>() + frame["height"].get<int>(), usable["y"].get<int>() + usable["height"].get<int>())
+        << frame.dump() << " in " << usable.dump();
+    EXPECT_GE(frame["x"].get<int>(), usable["x"].get<int>());
+    EXPECT_LE(frame["x"].get<int>() + frame["width"].get<int>(), usable["x"].get<int>() + usable["width"].get<int>());
+    // Not below its minimum.
+    EXPECT_GE((*main)["window_rect"]["height"].get<int>(), 560);
+}
+
+// The dashboard open behind another window: the popover's button brings it
+// to the front with the focus (sway acts on activation with
+// focus_on_window_activation focus, as a person who wants that sets it).
+TEST_F(SwayPlacement, ThePopoversButtonRaisesAnOpenDashboard) {
+    start({Edge::Top,
+           {1, std::string("focus_on_window_activation focus\nfor_window [app_id=\"") + app_id + "\"] floating enable"},
+           2, false});
+    if (HasFatalFailure()) return;
+    gtk_test::AppProcess other("/usr/bin/zenity", environment_, home_ / "zenity.log",
+                               {"--info", "--text=Another window"});
+    ASSERT_TRUE(other.started()) << other.failure();
+    const auto focused = [&](const std::string& id) {
+        const auto tree = desktop_->ask("get_tree");
+        const auto* found = tree ? find_view(*tree, id) : nullptr;
+        return found != nullptr && (*found)["focused"] == true;
+    };
+    ASSERT_TRUE(wait_until([&] { return focused("zenity"); }, patient)) << "the other window never had the focus";
+    EXPECT_TRUE(desktop_->save_screenshot(shot_path("dashboard-behind")));
+
+    // The popover opens at the bar's right end, where the floating dashboard
+    // leaves the desktop showing: its strip there tells whether it shows.
+    const Box strip{output_width - 40, bar_height, output_width, output_height};
+    const auto shown = [&]() -> std::optional<Box> {
+        const auto shot = desktop_->screenshot();
+        return shot ? box_unlike(*shot, strip, desktop_rgb, tolerance) : std::nullopt;
+    };
+    ASSERT_FALSE(shown()) << "the dashboard covers the strip";
+    ASSERT_TRUE(click_item());
+    std::optional<Box> box;
+    ASSERT_TRUE(wait_until([&] { return (box = shown()) && box->height() >= 120; }, patient)) << "no popover\n" << log();
+    box->left = output_width - popover_width;
+    // The header's last button: 26 px square, 8 px in from the right, the
+    // header 6 px down. A press that comes while the page is still laying
+    // out its rows may miss it: clicked again while the popover shows.
+    gint64 clicked_us = 0;
+    ASSERT_TRUE(wait_until([&] {
+        if (focused(app_id)) return true;
+        if (g_get_monotonic_time() - clicked_us > 3'000'000 && shown()) {
+            clicked_us = g_get_monotonic_time();
+            desktop_->pointer().click(box->right - 22, box->top + 20);
+        }
+        return false;
+    }, patient)) << "the dashboard stayed behind"
+                 << (desktop_->save_screenshot(shot_path("dashboard-not-raised")) ? "" : "") << "\n"
+                 << log();
+    EXPECT_TRUE(desktop_->save_screenshot(shot_path("dashboard-raised")));
+}
+
+}  // namespace
+}  // namespace wayland_test
