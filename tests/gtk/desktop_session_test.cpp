@@ -4,6 +4,7 @@
 // through WebKit's remote inspector (the page's own ready marker).
 #include "common/temp_dir.hpp"
 #include "db/database.hpp"
+#include "db/sqlite.hpp"
 #include "gtk/accessible_texts.hpp"
 #include "gtk/test_desktop.hpp"
 #include "gtk/app_pages.hpp"
@@ -23,6 +24,7 @@
 #include "support/result.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -322,6 +324,45 @@ TEST_F(DesktopSession, LivesInTheTrayAndEndsThroughItsMenu) {
                                         g_variant_new("(isvu)", *quit, "clicked", g_variant_new_int32(0), 0u));
     EXPECT_EQ(clicked.error, "");
     EXPECT_EQ(app->wait_exit(), 0) << app->stderr_text();
+}
+
+// What a session sends at logout, and Ctrl+C in a terminal: the app ends as
+// through the menu's Quit, with status 0 and its store whole and current.
+TEST_F(DesktopSession, TheSessionsStopSignalsEndItAsTheMenusQuitDoes) {
+    struct Case {
+        const char* name;
+        int signal;
+        const char* channel;  // written just before the signal
+        model::UpdateChannel stored;
+    };
+    const auto store = home() / "data" / "com.pelso.quota" / "pelso-quota.sqlite3";
+    for (const auto& c : std::vector<Case>{{"SIGTERM", SIGTERM, "nightly", model::UpdateChannel::Nightly},
+                                           {"SIGINT", SIGINT, "stable", model::UpdateChannel::Stable}}) {
+        SCOPED_TRACE(c.name);
+        auto app = launch(std::string("signal-") + c.name);
+        ASSERT_TRUE(app->started()) << app->failure();
+        ASSERT_TRUE(page_ready(main_page)) << app->stderr_text();
+        const auto written = run_in_page(
+            main_page, std::string("window.__PELSO_INTERNALS__.invoke('set_update_channel', {channel: '") +
+                           c.channel + "'}).then((state) => { window.testResult = state.settings.updateChannel; "
+                                       "window.testDone = true; })");
+        ASSERT_EQ(written, json::Value(c.channel)) << app->stderr_text();
+
+        ASSERT_EQ(kill(app->pid(), c.signal), 0);
+        EXPECT_EQ(app->wait_exit(), 0) << app->stderr_text();
+
+        auto connection = db::Connection::open(store, SQLITE_OPEN_READONLY);
+        ASSERT_TRUE(connection) << connection.error();
+        auto check = connection->prepare("PRAGMA integrity_check");
+        ASSERT_TRUE(check) << check.error();
+        ASSERT_EQ(check->step(), Result<bool>(true));
+        EXPECT_EQ(check->text(0), "ok");
+        const auto database = db::Database::open(store);
+        ASSERT_TRUE(database) << database.error();
+        const auto settings = database->settings();
+        ASSERT_TRUE(settings) << settings.error();
+        EXPECT_EQ(settings->update_channel, c.stored);
+    }
 }
 
 TEST_F(DesktopSession, ThePopoverStaysOnTheMonitorWhereverTheHostSaysTheItemIs) {
