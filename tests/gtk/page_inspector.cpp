@@ -4,8 +4,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,8 +11,9 @@
 
 #include <array>
 #include <chrono>
-#include <thread>
 #include <regex>
+#include <thread>
+#include <utility>
 
 namespace gtk_test {
 
@@ -155,13 +154,8 @@ InspectorPort::InspectorPort() {
     RAND_bytes(reinterpret_cast<unsigned char*>(&start), sizeof start);
     for (int step = 0; step < count; ++step) {
         const int candidate = first + static_cast<int>((start + static_cast<unsigned>(step)) % count);
-        const auto lock_path = "/tmp/pelso-test-inspector-" + std::to_string(candidate) + ".lock";
-        const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (lock < 0) continue;
-        if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
-            ::close(lock);
-            continue;
-        }
+        auto lock = testing_support::PortLock::take_if_free(candidate);
+        if (!lock.held()) continue;
         // Something outside the tests may listen there.
         const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -170,18 +164,11 @@ InspectorPort::InspectorPort() {
         address.sin_port = htons(static_cast<uint16_t>(candidate));
         const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         ::close(fd);
-        if (!free) {
-            ::close(lock);
-            continue;
-        }
+        if (!free) continue;
         number_ = candidate;
-        lock_ = lock;
+        lock_.emplace(std::move(lock));
         return;
     }
-}
-
-InspectorPort::~InspectorPort() {
-    if (lock_ >= 0) ::close(lock_);
 }
 
 Result<std::string> PageInspector::evaluate(const std::string& url, const std::string& expression) const {

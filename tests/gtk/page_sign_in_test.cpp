@@ -3,8 +3,8 @@
 // redirects), the fake authorization server sends it to the app's loopback
 // callback, the fake token, profile and usage servers answer, and the new
 // account's card appears on the dashboard.
+#include "common/port_lock.hpp"
 #include "gtk/app_windows.hpp"
-#include "gtk/callback_port_lock.hpp"
 #include "gtk/fake_browser.hpp"
 #include "gtk/loopback_session.hpp"
 #include "gtk/page_pointer.hpp"
@@ -26,7 +26,6 @@ namespace {
 using testing_support::FakeResponse;
 using testing_support::SeenRequest;
 
-constexpr int claude_callback_port = 54545;
 const std::string dialog = "document.querySelector('[role=dialog]')";
 const std::string dialog_text = "(" + dialog + "?.innerText ?? '')";
 
@@ -86,7 +85,7 @@ protected:
     // A test that signs in to Claude holds its callback port from here on.
     void start_app(bool claude_sign_in = true) {
         if (claude_sign_in) {
-            port_.emplace(claude_callback_port);
+            port_.emplace({testing_support::claude_callback_port});
             ASSERT_TRUE(port_->held());
         }
         auto started = session_.start();
@@ -132,7 +131,7 @@ protected:
     }
 
     // Before the session, so the port stays ours until the app has ended.
-    std::optional<CallbackPortLock> port_;
+    std::optional<testing_support::CallbackPorts> port_;
     LoopbackSession session_;
     std::optional<FakeBrowser> browser_;
     std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
