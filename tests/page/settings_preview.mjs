@@ -10,6 +10,7 @@ import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { browserEnvironment } from "./browser_home.mjs";
 import { serveExport } from "./serve_export.mjs";
 
 const [exportDir, shotDir, chromium] = process.argv.slice(2);
@@ -33,7 +34,7 @@ async function openBrowser() {
       "--disable-component-update", "--no-first-run", `--user-data-dir=${profile}`,
       "--hide-scrollbars", "--remote-debugging-pipe", "about:blank",
     ],
-    { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"] },
+    { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"], env: browserEnvironment(profile) },
   );
   const toBrowser = child.stdio[3];
   const fromBrowser = child.stdio[4];

@@ -114,6 +114,8 @@ SwayDesktop::SwayDesktop(desktop::Edge bar_edge) : bar_edge_(bar_edge) {
                            std::to_string(output_height) + " position 0 0 bg " + hex(desktop_rgb) +
                            " solid_color\n"
                            "default_border none\nfocus_follows_mouse no\n"
+                           // No client here speaks X, and XWayland's sockets and lock would outlive a killed sway.
+                           "xwayland disable\n"
                            // The cursor is drawn into the output: gone from screenshots soon after it moves.
                            "seat * hide_cursor 100\n");
     std::map<std::string, std::string> env{{"XDG_RUNTIME_DIR", runtime_},     {"HOME", dir_.path().string()},
