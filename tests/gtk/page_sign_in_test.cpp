@@ -101,6 +101,8 @@ protected:
         ASSERT_TRUE(session_.press(main_page, "Add Claude Code account")) << session_.run(main_page, text_of_page);
         ASSERT_TRUE(session_.page_shows(main_page, dialog_text + ".includes('Connect Claude Code')"))
             << session_.run(main_page, text_of_page);
+        // "Connected." shows for under a second before the dialog closes.
+        ASSERT_TRUE(session_.watch_for(main_page, "connected", dialog_text + ".includes('Connected.')"));
     }
 
     bool dialog_shows(const std::string& text) { return session_.page_shows(main_page, dialog_text + ".includes(" + js_string(text) + ")"); }
@@ -118,7 +120,7 @@ protected:
     // The dialog says so and closes, the one code was exchanged, and the new
     // account's card is on the dashboard with its bar from the fake's reading.
     void expect_connected_with(const std::string& code) {
-        EXPECT_TRUE(dialog_shows("Connected.")) << session_.run(main_page, dialog_text) << session_.app_log();
+        EXPECT_TRUE(session_.seen(main_page, "connected")) << session_.run(main_page, dialog_text) << session_.app_log();
         EXPECT_TRUE(session_.page_shows(main_page, "!" + dialog)) << session_.run(main_page, dialog_text);
         const auto exchanged = session_.providers().requests("/v1/oauth/token");
         ASSERT_EQ(exchanged.size(), 1u);
