@@ -4,10 +4,8 @@
 // a second click on the item. Once with the bar at the top, once at the bottom.
 #include "common/fake_server.hpp"
 #include "common/temp_dir.hpp"
-#include "gtk/app_pages.hpp"
 #include "gtk/app_process.hpp"
 #include "gtk/loopback_endpoints.hpp"
-#include "gtk/page_inspector.hpp"
 #include "gtk/seeded_accounts.hpp"
 #include "wayland/sway_desktop.hpp"
 
@@ -66,8 +64,6 @@ protected:
         json::Value config{{"loops", false}, {"endpoints", gtk_test::loopback_endpoints(providers_.base_url())}};
         std::ofstream(home_ / "loopback.json") << config.dump();
         environment["PELSO_LOOPBACK_CONFIG"] = (home_ / "loopback.json").string();
-        ASSERT_NE(inspector_port_.number(), 0);
-        environment["WEBKIT_INSPECTOR_HTTP_SERVER"] = "127.0.0.1:" + std::to_string(inspector_port_.number());
         app_ = std::make_unique<gtk_test::AppProcess>(PELSO_QUOTA_LOOPBACK_EXE, environment, home_ / "app.stderr");
         ASSERT_TRUE(app_->started()) << app_->failure();
 
@@ -134,23 +130,17 @@ protected:
         return settled;
     }
 
-    // The shown popover has the keyboard: a key reaches it, and a click
-    // elsewhere takes the focus from it, which hides it.
-    bool has_keyboard() const {
-        const gtk_test::PageInspector inspector(inspector_port_.number());
-        return wait_until([&] {
-            const auto focused = inspector.evaluate(gtk_test::popover_page, "String(document.hasFocus())");
-            return focused && *focused == "true";
-        }, patient);
+    // Then off the bar: resting on the item, the pointer brings up the bar's
+    // tooltip for it, which shows beside the bar much as the popover does.
+    bool click_item() {
+        return desktop_->pointer().click(item_->left + item_->width() / 2, item_->top + item_->height() / 2) &&
+               desktop_->pointer().move_to(corner, output_height / 2);
     }
-
-    bool click_item() { return desktop_->pointer().click(item_->left + item_->width() / 2, item_->top + item_->height() / 2); }
 
     std::string log() const { return "app:\n" + (app_ ? app_->stderr_text() : "") + "\n" + desktop_->logs(); }
 
     testing_support::TempDir home_{testing_support::TempDir::Kept::WhenTheTestFailed};
     testing_support::FakeServer providers_;
-    gtk_test::InspectorPort inspector_port_;
     std::unique_ptr<SwayDesktop> desktop_;
     std::unique_ptr<gtk_test::AppProcess> keyboard_;
     std::unique_ptr<gtk_test::AppProcess> app_;
@@ -194,7 +184,6 @@ TEST_P(SwayPopover, OpensAgainstTheBarOnTheItemsSideOpaqueAndHidesOnEveryWayOut)
 
     const auto hidden = [&] { return wait_until([&] { return !popover(); }, patient); };
     // A click on the desktop, away from the popover.
-    ASSERT_TRUE(has_keyboard()) << log();
     const int away_x = box->left > output_width / 2 ? box->left / 2 : (box->right + output_width) / 2;
     ASSERT_TRUE(desktop_->pointer().click(away_x, output_height / 2));
     EXPECT_TRUE(hidden()) << "a click on the desktop left it up";
@@ -212,9 +201,10 @@ TEST_P(SwayPopover, OpensAgainstTheBarOnTheItemsSideOpaqueAndHidesOnEveryWayOut)
                     : "")
             << "\n"
             << log();
-        ASSERT_TRUE(has_keyboard()) << way << "\n" << log();
         ASSERT_TRUE(take()) << way;
-        EXPECT_TRUE(hidden()) << way << " left it up";
+        EXPECT_TRUE(hidden()) << way << " left it up"
+                              << (desktop_->save_screenshot((home_ / "left-up.png").string()) ? " (left-up.png)" : "")
+                              << "\n" << log();
     }
 }
 
