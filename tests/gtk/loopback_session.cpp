@@ -115,21 +115,20 @@ std::string LoopbackSession::run(const char* url, const std::string& expression)
 }
 
 bool LoopbackSession::click(const char* url, const std::string& element) {
-    // Looked at and clicked in one evaluation, so what was ready is what is clicked.
-    const std::string click_when_ready =
-        "(() => { if (!" + ready_for_a_click(element) + ") return 'waiting'; (" + element +
-        ").click(); return 'clicked'; })()";
+    // Looked at and clicked in one evaluation, so what was ready is what is
+    // clicked; the click leaves its own mark, so a look whose answer was lost
+    // is never clicked again.
+    const std::string number = std::to_string(++clicks_);
+    const std::string click_when_ready = "(() => { if (window.testClicked === " + number + ") return 'clicked'; if (!" +
+                                         ready_for_a_click(element) + ") return 'waiting'; window.testClicked = " +
+                                         number + "; (" + element + ").click(); return 'clicked'; })()";
     const PageInspector inspector(inspector_port());
-    std::optional<Result<std::string>> answer;
-    wait_until(
+    return wait_until(
         [&] {
-            answer = inspector.evaluate(url, click_when_ready);
-            // A look that was sent and got no answer may have clicked: never look again then.
-            return (*answer && **answer == "clicked") ||
-                   (!*answer && !answer->error().starts_with(PageInspector::not_sent));
+            const auto answer = inspector.evaluate(url, click_when_ready);
+            return answer && *answer == "clicked";
         },
         patient_wait);
-    return answer && *answer && **answer == "clicked";
 }
 
 bool LoopbackSession::press(const char* url, const std::string& name) { return click(url, button_named(name)); }

@@ -119,6 +119,7 @@ private:
     std::chrono::steady_clock::time_point started_at_;
     std::unique_ptr<AppProcess> app_;
     int paints_ = 0;
+    int clicks_ = 0;
 };
 
 }  // namespace gtk_test
