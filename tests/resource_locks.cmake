@@ -3,7 +3,9 @@
 #
 # The providers' sign-in callbacks listen on fixed ports of this machine
 # (Claude 54545, Codex 1455); a test that starts such a sign-in holds that
-# port's lock, and no other. Tests that run the real app with WebKit use
+# port's lock, and no other. That lock holds within one CTest; the test
+# itself also holds the port's lock file (testing_support::CallbackPorts), so
+# a second run beside this one takes turns with it too. Tests that run the real app with WebKit use
 # several processes at once (the app, its web and network processes, an X
 # server), those with a real panel one more; PROCESSORS keeps a parallel run
 # from putting more of them on the machine than it has cores for.

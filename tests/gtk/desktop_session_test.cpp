@@ -4,6 +4,7 @@
 // through WebKit's remote inspector (the page's own ready marker).
 #include "common/temp_dir.hpp"
 #include "db/database.hpp"
+#include "db/sqlite.hpp"
 #include "gtk/accessible_texts.hpp"
 #include "gtk/test_desktop.hpp"
 #include "gtk/app_pages.hpp"
@@ -23,6 +24,7 @@
 #include "support/result.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -218,10 +220,19 @@ protected:
         return running;
     }
 
-    // Opens the popover from the item and waits for its page.
+    // The shown popover once it is ready for a click: in its last place and
+    // holding the pointer, so a click outside reaches it too.
+    std::optional<XClient::Geometry> ready_for_clicks(unsigned long popover) {
+        auto at = x_->settled_geometry(popover);
+        if (!at || !wait_until([&] { return x_->pointer_grabbed_elsewhere(); })) return std::nullopt;
+        return at;
+    }
+
+    // Opens the popover from the item and waits for its page and its grab.
     bool open_popover(const Running& running) {
         return activate(running.item, 640, 0).error.empty() &&
-               wait_until([&] { return x_->viewable(running.popover); }) && page_ready(popover_page);
+               wait_until([&] { return x_->viewable(running.popover); }) && page_ready(popover_page) &&
+               ready_for_clicks(running.popover);
     }
 
     std::optional<TestDesktop> desktop_;
@@ -272,14 +283,15 @@ TEST_F(DesktopSession, LivesInTheTrayAndEndsThroughItsMenu) {
     for (const auto& [x, y] : {std::pair{5, Xvfb::height - 5}, std::pair{150, 700}}) {
         ASSERT_EQ(activate(item, 640, 0).error, "");
         ASSERT_TRUE(wait_until([&] { return x_->viewable(*popover); })) << app->stderr_text();
+        ASSERT_TRUE(ready_for_clicks(*popover)) << app->stderr_text();
         x_->click(x, y);
         EXPECT_TRUE(wait_until([&] { return !x_->viewable(*popover); })) << "click at " << x << "," << y;
     }
     // A click inside leaves it open; the page sets the popover's height to its rows.
     ASSERT_EQ(activate(item, 640, 0).error, "");
     ASSERT_TRUE(wait_until([&] { return x_->viewable(*popover); }));
-    const auto shown = x_->geometry(*popover);
-    ASSERT_TRUE(shown);
+    const auto shown = ready_for_clicks(*popover);
+    ASSERT_TRUE(shown) << app->stderr_text();
     ASSERT_TRUE(run_in_page(popover_page, "window.clickSeen = false; addEventListener('click', () => {"
                                           " window.clickSeen = true; }, {capture: true, once: true});"
                                           " window.testResult = 1; window.testDone = true"));
@@ -322,6 +334,45 @@ TEST_F(DesktopSession, LivesInTheTrayAndEndsThroughItsMenu) {
                                         g_variant_new("(isvu)", *quit, "clicked", g_variant_new_int32(0), 0u));
     EXPECT_EQ(clicked.error, "");
     EXPECT_EQ(app->wait_exit(), 0) << app->stderr_text();
+}
+
+// What a session sends at logout, and Ctrl+C in a terminal: the app ends as
+// through the menu's Quit, with status 0 and its store whole and current.
+TEST_F(DesktopSession, TheSessionsStopSignalsEndItAsTheMenusQuitDoes) {
+    struct Case {
+        const char* name;
+        int signal;
+        const char* channel;  // written just before the signal
+        model::UpdateChannel stored;
+    };
+    const auto store = home() / "data" / "com.pelso.quota" / "pelso-quota.sqlite3";
+    for (const auto& c : std::vector<Case>{{"SIGTERM", SIGTERM, "nightly", model::UpdateChannel::Nightly},
+                                           {"SIGINT", SIGINT, "stable", model::UpdateChannel::Stable}}) {
+        SCOPED_TRACE(c.name);
+        auto app = launch(std::string("signal-") + c.name);
+        ASSERT_TRUE(app->started()) << app->failure();
+        ASSERT_TRUE(page_ready(main_page)) << app->stderr_text();
+        const auto written = run_in_page(
+            main_page, std::string("window.__PELSO_INTERNALS__.invoke('set_update_channel', {channel: '") +
+                           c.channel + "'}).then((state) => { window.testResult = state.settings.updateChannel; "
+                                       "window.testDone = true; })");
+        ASSERT_EQ(written, json::Value(c.channel)) << app->stderr_text();
+
+        ASSERT_EQ(kill(app->pid(), c.signal), 0);
+        EXPECT_EQ(app->wait_exit(), 0) << app->stderr_text();
+
+        auto connection = db::Connection::open(store, SQLITE_OPEN_READONLY);
+        ASSERT_TRUE(connection) << connection.error();
+        auto check = connection->prepare("PRAGMA integrity_check");
+        ASSERT_TRUE(check) << check.error();
+        ASSERT_EQ(check->step(), Result<bool>(true));
+        EXPECT_EQ(check->text(0), "ok");
+        const auto database = db::Database::open(store);
+        ASSERT_TRUE(database) << database.error();
+        const auto settings = database->settings();
+        ASSERT_TRUE(settings) << settings.error();
+        EXPECT_EQ(settings->update_channel, c.stored);
+    }
 }
 
 TEST_F(DesktopSession, ThePopoverStaysOnTheMonitorWhereverTheHostSaysTheItemIs) {
@@ -430,14 +481,14 @@ TEST_F(DesktopSession, WithoutACompositorThePopoverIsOpaqueAndThePagesHearWhenTh
     auto running = start_app("compositing");
     ASSERT_TRUE(running) << running.error();
     ASSERT_TRUE(open_popover(*running)) << running->app->stderr_text();
-    const auto placed = x_->geometry(running->popover);
+    const auto placed = x_->settled_geometry(running->popover);
 
     // Xvfb composites nothing: an alpha window would show black where the page is clear.
     const auto opaque = [&](unsigned long window) {
         return wait_until([&] {
             const auto share = black_share(window);
             return share && *share < 0.05;
-        }, std::chrono::seconds(5));
+        });
     };
     EXPECT_TRUE(opaque(running->popover)) << "black share " << black_share(running->popover).value_or(-1);
 
@@ -610,10 +661,10 @@ protected:
 
     // The tray's socket in the panel once it holds our icon: it is the
     // panel's only plugin with a window, at its right end.
-    std::optional<XClient::Geometry> tray_icon(unsigned long panel) {
+    std::optional<unsigned long> tray_icon(unsigned long panel) {
         for (const auto child : x_->children(panel)) {
             const auto at = x_->geometry(child);
-            if (at && at->width >= 16 && at->x + at->width <= Xvfb::width) return at;
+            if (at && at->width >= 16 && at->x + at->width <= Xvfb::width) return child;
         }
         return std::nullopt;
     }
@@ -642,18 +693,21 @@ TEST_P(PanelSession, AClickOnTheItemOpensThePopoverOffThePanelAndASecondClickHid
     ASSERT_TRUE(wait_for_window(main_title, true)) << app->stderr_text();
     const auto popover = wait_for_window(popover_title, false);
     ASSERT_TRUE(popover);
-    std::optional<XClient::Geometry> icon;
-    ASSERT_TRUE(wait_until([&] { return (icon = tray_icon(*panel)).has_value(); }))
+    std::optional<unsigned long> tray;
+    ASSERT_TRUE(wait_until([&] { return (tray = tray_icon(*panel)).has_value(); }))
         << app->stderr_text() << desktop.logs();
+    // The panel lays its plugins out again as the icon comes: clicked once it holds still.
+    const auto icon = x_->settled_geometry(*tray);
+    ASSERT_TRUE(icon) << desktop.logs();
     const int x = icon->x + icon->width / 2;
     const int y = icon->y + icon->height / 2;
-    const auto bar = x_->geometry(*panel);
+    const auto bar = x_->settled_geometry(*panel);
     ASSERT_TRUE(bar);
 
     x_->click(x, y, 150ms);
     ASSERT_TRUE(wait_until([&] { return x_->viewable(*popover); })) << app->stderr_text();
-    const auto placed = x_->geometry(*popover);
-    ASSERT_TRUE(placed);
+    const auto placed = ready_for_clicks(*popover);
+    ASSERT_TRUE(placed) << app->stderr_text();
     if (c.edge == PanelDesktop::Edge::Top)
         EXPECT_EQ(placed->y, bar->y + bar->height) << "right below the panel";
     else

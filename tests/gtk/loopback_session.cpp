@@ -21,6 +21,12 @@ std::string button_named(const std::string& name) {
            " || b.getAttribute('aria-label') === " + js_string(name) + "))";
 }
 
+std::string ready_for_a_click(const std::string& finder) {
+    return "(() => { const e = " + finder + "; if (" + ready_marker +
+           " !== '1' || !e || e.disabled) return false; const seen = e.testSeenBefore === true;"
+           " e.testSeenBefore = true; return seen; })()";
+}
+
 LoopbackSession::LoopbackSession() = default;
 
 LoopbackSession::~LoopbackSession() = default;
@@ -90,14 +96,39 @@ bool LoopbackSession::page_shows(const char* url, const std::string& expression,
         limit);
 }
 
+bool LoopbackSession::watch_for(const char* url, const std::string& name, const std::string& expression) {
+    const std::string seen = "window.testSeen[" + js_string(name) + "]";
+    return run(url, "(() => { window.testSeen = window.testSeen || {}; " + seen +
+                        " = false; const look = () => { if (" + expression + ") " + seen +
+                        " = true; }; look(); new MutationObserver(look).observe(document, {subtree: true,"
+                        " childList: true, characterData: true, attributes: true}); return 'watching'; })()") ==
+           "watching";
+}
+
+bool LoopbackSession::seen(const char* url, const std::string& name) {
+    return page_shows(url, "window.testSeen?.[" + js_string(name) + "] === true");
+}
+
 std::string LoopbackSession::run(const char* url, const std::string& expression) {
     const auto value = PageInspector(inspector_port()).evaluate_once_sent(url, expression);
     return value ? *value : value.error();
 }
 
 bool LoopbackSession::click(const char* url, const std::string& element) {
-    if (!page_shows(url, "!!" + element + " && !" + element + ".disabled")) return false;
-    return run(url, element + ".click(), 'clicked'") == "clicked";
+    // Looked at and clicked in one evaluation, so what was ready is what is
+    // clicked; the click leaves its own mark, so a look whose answer was lost
+    // is never clicked again.
+    const std::string number = std::to_string(++clicks_);
+    const std::string click_when_ready = "(() => { if (window.testClicked === " + number + ") return 'clicked'; if (!" +
+                                         ready_for_a_click(element) + ") return 'waiting'; window.testClicked = " +
+                                         number + "; (" + element + ").click(); return 'clicked'; })()";
+    const PageInspector inspector(inspector_port());
+    return wait_until(
+        [&] {
+            const auto answer = inspector.evaluate(url, click_when_ready);
+            return answer && *answer == "clicked";
+        },
+        patient_wait);
 }
 
 bool LoopbackSession::press(const char* url, const std::string& name) { return click(url, button_named(name)); }

@@ -34,6 +34,11 @@ std::string js_string(const std::string& text);
 // A JavaScript expression for the first shown button whose text or
 // accessible label is exactly `name`; undefined while there is none.
 std::string button_named(const std::string& name);
+// A JavaScript expression, true once a click on the element `finder` does
+// what it says: the page is interactive and the element, enabled, is the
+// same one an evaluation before this one found, so the render that made it
+// has finished. Each evaluation is one look.
+std::string ready_for_a_click(const std::string& finder);
 
 class LoopbackSession {
 public:
@@ -77,6 +82,11 @@ public:
     // Waits until `expression` is true in the page at `url`.
     bool page_shows(const char* url, const std::string& expression,
                     std::chrono::milliseconds limit = patient_wait);
+    // From now on notes whether `expression` is ever true in the page at
+    // `url`, looking again at each change of its document: a state shown
+    // only briefly is seen however slowly the test looks. `seen` waits until it was.
+    bool watch_for(const char* url, const std::string& name, const std::string& expression);
+    bool seen(const char* url, const std::string& name);
     // Evaluates once in the page and returns its text, or the failure's text.
     std::string run(const char* url, const std::string& expression);
     // Waits until `element` (an expression) is there and enabled, and clicks it once.
@@ -109,6 +119,7 @@ private:
     std::chrono::steady_clock::time_point started_at_;
     std::unique_ptr<AppProcess> app_;
     int paints_ = 0;
+    int clicks_ = 0;
 };
 
 }  // namespace gtk_test

@@ -4,17 +4,18 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <openssl/rand.h>
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <chrono>
-#include <thread>
 #include <regex>
+#include <thread>
+#include <utility>
 
 namespace gtk_test {
 
@@ -31,7 +32,8 @@ public:
     Result<void> connect_to(int port) {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd_ < 0) return fail("no socket");
-        timeval timeout{5, 0};
+        // A loaded machine's web process may take a while to answer one look.
+        timeval timeout{30, 0};
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -134,6 +136,17 @@ private:
     std::string buffer_;
 };
 
+// Each evaluation's own message id, across every inspector of the process
+// and unlike another process's.
+std::int64_t next_message_id() {
+    static std::atomic<std::int64_t> next = [] {
+        std::uint32_t start = 0;
+        RAND_bytes(reinterpret_cast<unsigned char*>(&start), sizeof start);
+        return std::int64_t{start} + 1;
+    }();
+    return next++;
+}
+
 // The inspector's target list is a page of HTML: each target names its
 // address and the socket path that inspects it.
 Result<std::string> socket_path_of(int port, const std::string& url) {
@@ -155,13 +168,8 @@ InspectorPort::InspectorPort() {
     RAND_bytes(reinterpret_cast<unsigned char*>(&start), sizeof start);
     for (int step = 0; step < count; ++step) {
         const int candidate = first + static_cast<int>((start + static_cast<unsigned>(step)) % count);
-        const auto lock_path = "/tmp/pelso-test-inspector-" + std::to_string(candidate) + ".lock";
-        const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (lock < 0) continue;
-        if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
-            ::close(lock);
-            continue;
-        }
+        auto lock = testing_support::PortLock::take_if_free(candidate);
+        if (!lock.held()) continue;
         // Something outside the tests may listen there.
         const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -170,18 +178,11 @@ InspectorPort::InspectorPort() {
         address.sin_port = htons(static_cast<uint16_t>(candidate));
         const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         ::close(fd);
-        if (!free) {
-            ::close(lock);
-            continue;
-        }
+        if (!free) continue;
         number_ = candidate;
-        lock_ = lock;
+        lock_.emplace(std::move(lock));
         return;
     }
-}
-
-InspectorPort::~InspectorPort() {
-    if (lock_ >= 0) ::close(lock_);
 }
 
 Result<std::string> PageInspector::evaluate(const std::string& url, const std::string& expression) const {
@@ -201,10 +202,12 @@ Result<std::string> PageInspector::evaluate(const std::string& url, const std::s
                                                     : std::string();
     if (target_id.empty()) return unsent("unexpected first message: " + *created);
     const std::string& target = target_id;
-    const json::Value evaluate{{"id", 1},
+    // An answer the last session never read may still come, on this one: only ours counts.
+    const std::int64_t id = next_message_id();
+    const json::Value evaluate{{"id", id},
                                {"method", "Runtime.evaluate"},
                                {"params", {{"expression", expression}, {"returnByValue", true}}}};
-    const json::Value wrapped{{"id", 1},
+    const json::Value wrapped{{"id", id},
                               {"method", "Target.sendMessageToTarget"},
                               {"params", {{"targetId", target}, {"message", evaluate.dump()}}}};
     if (!socket.send_text(wrapped.dump())) return unsent("the socket closed");
@@ -214,7 +217,7 @@ Result<std::string> PageInspector::evaluate(const std::string& url, const std::s
         auto message = json::Value::parse(*text, nullptr, false);
         if (!message.is_object() || message.value("method", "") != "Target.dispatchMessageFromTarget") continue;
         auto inner = json::Value::parse(message.value("/params/message"_json_pointer, ""), nullptr, false);
-        if (!inner.is_object() || inner.value("id", 0) != 1) continue;
+        if (!inner.is_object() || inner.value("id", std::int64_t{0}) != id) continue;
         if (!inner.contains("result") || !inner["result"].contains("result")) return fail("no result: " + *text);
         const auto& result = inner["result"]["result"];
         if (!result.contains("value")) return std::string(result.value("type", "undefined"));

@@ -1,26 +1,25 @@
 #pragma once
 
+#include "common/port_lock.hpp"
 #include "support/result.hpp"
 
+#include <optional>
 #include <string>
 
 namespace gtk_test {
 
 // A loopback port for one test's inspector, below the kernel's ephemeral
-// range so no socket of another test is given it, and held under a lock
-// file so tests running side by side never choose the same one.
+// range so no socket of another test is given it, and held under its lock
+// so tests running side by side never choose the same one.
 class InspectorPort {
 public:
     InspectorPort();
-    ~InspectorPort();
-    InspectorPort(const InspectorPort&) = delete;
-    InspectorPort& operator=(const InspectorPort&) = delete;
 
     int number() const { return number_; }
 
 private:
     int number_ = 0;
-    int lock_ = -1;
+    std::optional<testing_support::PortLock> lock_;
 };
 
 // Reads the app's pages from outside through WebKit's remote inspector,

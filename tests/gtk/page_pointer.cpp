@@ -10,21 +10,26 @@ namespace gtk_test {
 Result<void> PagePointer::click(const std::string& finder) const {
     // Centre in the page and the page's size; the page fills the window's
     // client area below any title bar the toolkit draws.
-    const std::string where = "(() => { const e = " + finder +
-                              "; if (!e || e.disabled) return ''; e.scrollIntoView({block: 'nearest'});"
+    const std::string where = "(() => { if (!" + ready_for_a_click(finder) + ") return ''; const e = " + finder +
+                              "; e.scrollIntoView({block: 'nearest'});"
                               " const r = e.getBoundingClientRect(); if (r.width < 1 || r.height < 1) return '';"
                               " return JSON.stringify([r.left + r.width / 2, r.top + r.height / 2,"
                               " innerWidth, innerHeight]); })()";
+    // Where it is on two looks in a row: an element that grows in or slides is clicked once it stands.
+    std::string last;
     json::Value place;
     const PageInspector inspector(session_.inspector_port());
     if (!wait_until([&] {
             const auto found = inspector.evaluate(url_, where);
-            if (!found || found->empty()) return false;
-            place = json::Value::parse(*found, nullptr, false);
+            const std::string now = found ? *found : std::string();
+            const bool still = !now.empty() && now == last;
+            last = now;
+            if (!still) return false;
+            place = json::Value::parse(now, nullptr, false);
             return place.is_array() && place.size() == 4;
         }, patient_wait))
         return fail("not on the page: " + finder);
-    const auto frame = session_.x().geometry(window_);
+    const auto frame = session_.x().settled_geometry(window_);
     if (!frame) return fail("the window is gone");
     const int left = frame->x + frame->width - place[2].get<int>();
     const int top = frame->y + frame->height - place[3].get<int>();

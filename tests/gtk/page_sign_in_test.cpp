@@ -3,8 +3,8 @@
 // redirects), the fake authorization server sends it to the app's loopback
 // callback, the fake token, profile and usage servers answer, and the new
 // account's card appears on the dashboard.
+#include "common/port_lock.hpp"
 #include "gtk/app_windows.hpp"
-#include "gtk/callback_port_lock.hpp"
 #include "gtk/fake_browser.hpp"
 #include "gtk/loopback_session.hpp"
 #include "gtk/page_pointer.hpp"
@@ -26,7 +26,6 @@ namespace {
 using testing_support::FakeResponse;
 using testing_support::SeenRequest;
 
-constexpr int claude_callback_port = 54545;
 const std::string dialog = "document.querySelector('[role=dialog]')";
 const std::string dialog_text = "(" + dialog + "?.innerText ?? '')";
 
@@ -86,7 +85,7 @@ protected:
     // A test that signs in to Claude holds its callback port from here on.
     void start_app(bool claude_sign_in = true) {
         if (claude_sign_in) {
-            port_.emplace(claude_callback_port);
+            port_.emplace({testing_support::claude_callback_port});
             ASSERT_TRUE(port_->held());
         }
         auto started = session_.start();
@@ -102,6 +101,8 @@ protected:
         ASSERT_TRUE(session_.press(main_page, "Add Claude Code account")) << session_.run(main_page, text_of_page);
         ASSERT_TRUE(session_.page_shows(main_page, dialog_text + ".includes('Connect Claude Code')"))
             << session_.run(main_page, text_of_page);
+        // "Connected." shows for under a second before the dialog closes.
+        ASSERT_TRUE(session_.watch_for(main_page, "connected", dialog_text + ".includes('Connected.')"));
     }
 
     bool dialog_shows(const std::string& text) { return session_.page_shows(main_page, dialog_text + ".includes(" + js_string(text) + ")"); }
@@ -119,7 +120,7 @@ protected:
     // The dialog says so and closes, the one code was exchanged, and the new
     // account's card is on the dashboard with its bar from the fake's reading.
     void expect_connected_with(const std::string& code) {
-        EXPECT_TRUE(dialog_shows("Connected.")) << session_.run(main_page, dialog_text) << session_.app_log();
+        EXPECT_TRUE(session_.seen(main_page, "connected")) << session_.run(main_page, dialog_text) << session_.app_log();
         EXPECT_TRUE(session_.page_shows(main_page, "!" + dialog)) << session_.run(main_page, dialog_text);
         const auto exchanged = session_.providers().requests("/v1/oauth/token");
         ASSERT_EQ(exchanged.size(), 1u);
@@ -132,7 +133,7 @@ protected:
     }
 
     // Before the session, so the port stays ours until the app has ended.
-    std::optional<CallbackPortLock> port_;
+    std::optional<testing_support::CallbackPorts> port_;
     LoopbackSession session_;
     std::optional<FakeBrowser> browser_;
     std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();

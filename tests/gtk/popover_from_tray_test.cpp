@@ -80,9 +80,11 @@ TEST_F(PopoverFromTray, ShowsARowPerEnabledAccountAndGrowsWithThem) {
     EXPECT_TRUE(shows(rows + "[0].querySelectorAll('[role=meter]').length === 2"));
     ASSERT_TRUE(wait_until([&] { return std::to_string(height()) == asked_height(); }, patient_wait))
         << height() << " against " << asked_height();
-    const int one_row = height();
+    const auto settled = session_.x().settled_geometry(windows_.popover);
+    ASSERT_TRUE(settled);
+    const int one_row = settled->height;
     EXPECT_GE(one_row, 120);
-    EXPECT_EQ(session_.x().geometry(windows_.popover)->width, 440);
+    EXPECT_EQ(settled->width, 440);
 
     // Two more accounts: three rows, and the window grows to hold them.
     set_enabled(1, 3, true);

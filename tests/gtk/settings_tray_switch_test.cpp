@@ -52,7 +52,7 @@ TEST_F(SettingsTraySwitch, OffTakesTheItemOffTheBusAndOnBringsItBack) {
 
     ASSERT_TRUE(page.click(tray_switch));
     EXPECT_TRUE(wait_until([&] { return watcher.items().empty(); }, patient_wait)) << session_.app_log();
-    EXPECT_FALSE(has_owner(service));
+    EXPECT_TRUE(wait_until([&] { return !has_owner(service); }, patient_wait));
     EXPECT_TRUE(page.shows(tray_switch + ".getAttribute('aria-checked') === 'false' && !" + tray_switch +
                            ".hasAttribute('data-disabled')"));
     EXPECT_TRUE(session_.app().running());

@@ -41,7 +41,7 @@ public:
     int inspector_port() const { return port_.number(); }
 
 private:
-    testing_support::TempDir home_;
+    testing_support::TempDir home_{testing_support::TempDir::Kept::WhenTheTestFailed};
     Xvfb xvfb_;
     sni_test::PrivateBus bus_;
     std::unique_ptr<sni_test::FakeWatcher> watcher_;

@@ -203,8 +203,9 @@ protected:
         return value ? g_variant_get_string(value.get(), nullptr) : "";
     }
 
+    // In the test's home, which a failed test keeps.
     void keep_screenshot(const desktop::Image& strip, const std::string& name) {
-        const auto path = std::filesystem::path(::testing::TempDir()) / ("pelso_tray_panel_" + name + ".png");
+        const auto path = home_ / ("tray_panel_" + name + ".png");
         if (save_png(strip, path)) std::cout << "[ screen ] " << path.string() << "\n";
     }
 

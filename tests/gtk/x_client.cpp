@@ -1,5 +1,7 @@
 #include "gtk/x_client.hpp"
 
+#include "gtk/app_process.hpp"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -121,6 +123,33 @@ std::optional<XClient::Geometry> XClient::geometry(unsigned long window) {
     Window child = 0;
     XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
     return Geometry{x, y, attributes.width, attributes.height};
+}
+
+std::optional<XClient::Geometry> XClient::settled_geometry(unsigned long window, std::chrono::milliseconds limit) {
+    constexpr int looks = 3;
+    std::optional<Geometry> last;
+    int same = 0;
+    const bool settled = wait_until([&] {
+        const auto now = viewable(window) ? geometry(window) : std::nullopt;
+        const bool unchanged = now && last && now->x == last->x && now->y == last->y && now->width == last->width &&
+                               now->height == last->height;
+        same = unchanged ? same + 1 : 0;
+        last = now;
+        if (same + 1 >= looks) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return false;
+    }, limit);
+    return settled ? last : std::nullopt;
+}
+
+bool XClient::pointer_grabbed_elsewhere() {
+    // Asking for the grab is the only way to learn of another's: given it,
+    // this client lets go at once.
+    const int status = XGrabPointer(display_, DefaultRootWindow(display_), False, ButtonPressMask, GrabModeAsync,
+                                    GrabModeAsync, None, None, CurrentTime);
+    if (status == GrabSuccess) XUngrabPointer(display_, CurrentTime);
+    XFlush(display_);
+    return status == AlreadyGrabbed;
 }
 
 void XClient::request_close(unsigned long window) {

@@ -29,6 +29,14 @@ public:
     std::optional<unsigned long> find(const std::string& title);
     bool viewable(unsigned long window);
     std::optional<Geometry> geometry(unsigned long window);  // on the screen
+    // Its place once it shows and has held still (a move or a resize may
+    // follow a map): the same on three looks in a row. None when it never does
+    // within `limit`.
+    std::optional<Geometry> settled_geometry(unsigned long window,
+                                             std::chrono::milliseconds limit = std::chrono::seconds(90));
+    // Whether some other client holds the pointer, as the shown popover does
+    // to hear of a click outside it.
+    bool pointer_grabbed_elsewhere();
     // The viewable child windows, in stacking order.
     std::vector<unsigned long> children(unsigned long window);
     // What a window manager sends when the close button is pressed.

@@ -24,12 +24,13 @@ Xvfb::Xvfb() {
     GSubprocessLauncher* launcher = g_subprocess_launcher_new(
         static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE));
     g_subprocess_launcher_set_child_setup(launcher, end_with_parent, nullptr, nullptr);
-    // The server picks a free display and writes its number to fd 3.
+    // The server picks a free display and writes its number to fd 3. Only
+    // the abstract socket: no socket file or lock file in /tmp to leave behind.
     g_subprocess_launcher_take_fd(launcher, pipe_ends[1], 3);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     GError* error = nullptr;
-    server_ = g_subprocess_launcher_spawn(launcher, &error, "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen",
-                                          "0", screen.c_str(), "-nocursor", nullptr);
+    server_ = g_subprocess_launcher_spawn(launcher, &error, "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-nolisten",
+                                          "unix", "-screen", "0", screen.c_str(), "-nocursor", nullptr);
     g_object_unref(launcher);
     if (server_ == nullptr) {
         failure_ = std::string("Xvfb did not start: ") + error->message;

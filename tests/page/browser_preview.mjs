@@ -9,6 +9,7 @@ import { execFile } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { browserEnvironment } from "./browser_home.mjs";
 import { serveExport } from "./serve_export.mjs";
 
 const [exportDir, shotDir, chromium] = process.argv.slice(2);
@@ -17,9 +18,10 @@ if (!exportDir || !shotDir || !chromium) {
   process.exit(2);
 }
 
-function run(args) {
+function run(args, profile) {
   return new Promise((resolve, reject) => {
-    execFile(chromium, args, { timeout: 90_000, maxBuffer: 32 * 1024 * 1024 }, (error, stdout) =>
+    const options = { timeout: 90_000, maxBuffer: 32 * 1024 * 1024, env: browserEnvironment(profile) };
+    execFile(chromium, args, options, (error, stdout) =>
       error ? reject(error) : resolve(stdout),
     );
   });
@@ -33,7 +35,7 @@ async function chromiumAt(url, dark, extra) {
       "--disable-component-update", "--no-first-run", `--user-data-dir=${profile}`,
       "--window-size=1120,760", "--virtual-time-budget=5000", "--hide-scrollbars",
       ...(dark ? ["--force-dark-mode"] : []), ...extra, url,
-    ]);
+    ], profile);
   } finally {
     rmSync(profile, { recursive: true, force: true });
   }

@@ -4,6 +4,7 @@ import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { browserEnvironment } from "./browser_home.mjs";
 import { serveExport } from "./serve_export.mjs";
 
 // One browser with a DevTools session on its first page.
@@ -16,8 +17,7 @@ export async function openBrowser(chromium, profilePrefix) {
       "--disable-component-update", "--no-first-run", `--user-data-dir=${profile}`,
       "--hide-scrollbars", "--remote-debugging-pipe", "about:blank",
     ],
-    // The profile's folder is also the browser's home, so nothing of the user's is read or written.
-    { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"], env: { ...process.env, HOME: profile } },
+    { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"], env: browserEnvironment(profile) },
   );
   const toBrowser = child.stdio[3];
   const fromBrowser = child.stdio[4];

@@ -64,6 +64,8 @@ std::string fresh_token(const std::string& tag) { return tag + "-" + oauth::rand
 }  // namespace
 
 TEST(ClaudeSignIn, FromTheBrowserToThePublishedState) {
+    const CallbackPorts ports{claude_callback_port};
+    ASSERT_TRUE(ports.held());
     Fixture fixture;
     auto& server = fixture.server;
     const std::string token = fresh_token("claude-access");
@@ -137,6 +139,8 @@ TEST(ClaudeSignIn, FromTheBrowserToThePublishedState) {
 }
 
 TEST(CodexSignIn, FromTheBrowserToThePublishedState) {
+    const CallbackPorts ports{codex_callback_port};
+    ASSERT_TRUE(ports.held());
     Fixture fixture;
     auto& server = fixture.server;
     const std::string id_token = codex_test::jwt(
@@ -296,6 +300,8 @@ TEST(BrowserSignIn, WhatTheBrowserBringsBackCanEndTheSignIn) {
 }
 
 TEST(BrowserSignIn, ACodexCallbackWithoutTheStateIsRefused) {
+    const CallbackPorts ports{codex_callback_port};
+    ASSERT_TRUE(ports.held());
     Fixture fixture;
     auto started = fixture.start("codex");
     ASSERT_TRUE(started) << started.error();
@@ -304,12 +310,14 @@ TEST(BrowserSignIn, ACodexCallbackWithoutTheStateIsRefused) {
     EXPECT_EQ(browser_returns(1455, "/auth/callback", {{"code", "attacker-code"}}), answer_bytes(Answer::BadRequest));
     EXPECT_EQ(finished.wait_for(200ms), std::future_status::timeout);
     fixture.call("cancel_login", {{"sessionId", session_of(started)}});
-    ASSERT_TRUE(ready_within(finished, 5s));
+    ASSERT_TRUE(ready_within(finished));
     EXPECT_EQ(finished.get(), Result<json::Ordered>(fail(no_return)));
     EXPECT_EQ(fixture.server.count("/oauth/token"), 0u);
 }
 
 TEST(BrowserSignIn, ABrowserThatNeverReturnsTimesOut) {
+    const CallbackPorts ports{claude_callback_port};
+    ASSERT_TRUE(ports.held());
     Fixture fixture(/*browser_wait=*/300ms);
     auto started = fixture.start("claude");
     ASSERT_TRUE(started) << started.error();
@@ -320,6 +328,8 @@ TEST(BrowserSignIn, ABrowserThatNeverReturnsTimesOut) {
 }
 
 TEST(BrowserSignIn, ANewSignInEndsTheWaitingOneAndFreesItsPort) {
+    const CallbackPorts ports{claude_callback_port};
+    ASSERT_TRUE(ports.held());
     Fixture fixture;
     auto first = fixture.start("claude");
     auto waiting = fixture.finish_later(session_of(first));
@@ -327,13 +337,15 @@ TEST(BrowserSignIn, ANewSignInEndsTheWaitingOneAndFreesItsPort) {
 
     auto second = fixture.start("gemini-cli");
     ASSERT_TRUE(second) << second.error();
-    ASSERT_TRUE(ready_within(waiting, 5s));
+    ASSERT_TRUE(ready_within(waiting));
     EXPECT_EQ(waiting.get(), Result<json::Ordered>(fail(no_return)));
     EXPECT_TRUE(testing_support::port_frees_within(54545, testing_support::port_patience));
     fixture.call("cancel_login", {{"sessionId", session_of(second)}});
 }
 
 TEST(BrowserSignIn, StartingTheSameProviderAgainEndsItsOwnSignInFirst) {
+    const CallbackPorts ports{claude_callback_port, codex_callback_port};
+    ASSERT_TRUE(ports.held());
     Fixture fixture;
     struct Case { const char* provider; std::uint16_t port; bool finish_waits; };
     for (const auto& c : std::vector<Case>{{"claude", 54545, true}, {"codex", 1455, true}, {"claude", 54545, false}}) {
@@ -352,7 +364,7 @@ TEST(BrowserSignIn, StartingTheSameProviderAgainEndsItsOwnSignInFirst) {
         EXPECT_LT(std::chrono::steady_clock::now() - began, 1s);
         ASSERT_TRUE(second) << second.error();
         if (waiting) {
-            ASSERT_TRUE(ready_within(*waiting, 5s));
+            ASSERT_TRUE(ready_within(*waiting));
             EXPECT_EQ(waiting->get(), Result<json::Ordered>(fail(no_return)));
         } else {
             EXPECT_EQ(fixture.call("finish_login", {{"sessionId", session_of(first)}, {"code", nullptr}}),
@@ -365,13 +377,15 @@ TEST(BrowserSignIn, StartingTheSameProviderAgainEndsItsOwnSignInFirst) {
 }
 
 TEST(BrowserSignIn, CancellingEndsTheWaitAndNeverFails) {
+    const CallbackPorts ports{claude_callback_port, codex_callback_port};
+    ASSERT_TRUE(ports.held());
     Fixture fixture;
     EXPECT_EQ(fixture.call("cancel_login", {{"sessionId", "never-issued"}}), Result<json::Ordered>(json::Ordered(nullptr)));
     auto started = fixture.start("codex");
     auto waiting = fixture.finish_later(session_of(started));
     ASSERT_TRUE(fixture.waiting(session_of(started)));
     EXPECT_EQ(fixture.call("cancel_login", {{"sessionId", session_of(started)}}), Result<json::Ordered>(json::Ordered(nullptr)));
-    ASSERT_TRUE(ready_within(waiting, 5s));
+    ASSERT_TRUE(ready_within(waiting));
     EXPECT_EQ(waiting.get(), Result<json::Ordered>(fail(no_return)));
     EXPECT_TRUE(testing_support::port_frees_within(1455, testing_support::port_patience));
 
@@ -384,6 +398,8 @@ TEST(BrowserSignIn, CancellingEndsTheWaitAndNeverFails) {
 }
 
 TEST(BrowserSignIn, ABusyPortFailsTheStartAndLeavesTheOtherSignInAlone) {
+    const CallbackPorts ports{claude_callback_port, codex_callback_port};
+    ASSERT_TRUE(ports.held());
     using testing_support::Loopback;
     Fixture fixture;
     auto pending = fixture.start("claude");
@@ -415,6 +431,8 @@ TEST(BrowserSignIn, StartRefusesAnUnknownProvider) {
 }
 
 TEST(BrowserSignIn, ASessionIsFinishedOnce) {
+    const CallbackPorts ports{claude_callback_port};
+    ASSERT_TRUE(ports.held());
     Fixture fixture;
     auto started = fixture.start("claude");
     auto waiting = fixture.finish_later(session_of(started));
@@ -425,10 +443,12 @@ TEST(BrowserSignIn, ASessionIsFinishedOnce) {
     EXPECT_EQ(fixture.call("finish_login", {{"sessionId", "unknown"}, {"code", "abc"}}),
               Result<json::Ordered>(fail("The sign-in session ended. Start again.")));
     fixture.call("cancel_login", {{"sessionId", session_of(started)}});
-    ASSERT_TRUE(ready_within(waiting, 5s));
+    ASSERT_TRUE(ready_within(waiting));
 }
 
 TEST(PastedCode, ReachesTheWaitingSignInWhichCompletesOnce) {
+    const CallbackPorts ports{claude_callback_port};
+    ASSERT_TRUE(ports.held());
     Fixture fixture;
     auto& server = fixture.server;
     const std::string token = fresh_token("claude-pasted");
@@ -463,6 +483,8 @@ TEST(PastedCode, ReachesTheWaitingSignInWhichCompletesOnce) {
 }
 
 TEST(PastedCode, AWrongStateEndsBothCallsAndStoresNothing) {
+    const CallbackPorts ports{claude_callback_port};
+    ASSERT_TRUE(ports.held());
     Fixture fixture;
     auto started = fixture.start("claude");
     auto waiting = fixture.finish_later(session_of(started));
@@ -476,6 +498,8 @@ TEST(PastedCode, AWrongStateEndsBothCallsAndStoresNothing) {
 }
 
 TEST(PastedCode, AlsoFinishesAClaudeSignInByItself) {
+    const CallbackPorts ports{claude_callback_port};
+    ASSERT_TRUE(ports.held());
     Fixture fixture;
     const std::string token = fresh_token("claude-alone");
     fixture.server.on("POST", "/v1/oauth/token", ok(R"({"access_token":")" + token + R"("})"));

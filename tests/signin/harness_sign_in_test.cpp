@@ -30,6 +30,8 @@ std::optional<json::Value> opened(HarnessProcess& harness) {
 }  // namespace
 
 TEST(HarnessSignIn, TheTestReadsTheOpenedAddressAndPlaysTheBrowser) {
+    const CallbackPorts ports{claude_callback_port};
+    ASSERT_TRUE(ports.held());
     TempDir dir;
     FakeServer server;
     server.on("POST", "/v1/oauth/token", ok(R"({"access_token":"claude-harness-token","expires_in":28800})"));
@@ -54,6 +56,8 @@ TEST(HarnessSignIn, TheTestReadsTheOpenedAddressAndPlaysTheBrowser) {
 }
 
 TEST(HarnessSignIn, ABrowserThatCannotOpenEndsTheStartAndFreesThePort) {
+    const CallbackPorts ports{codex_callback_port};
+    ASSERT_TRUE(ports.held());
     TempDir dir;
     FakeServer server;
     HarnessProcess harness(PELSO_HARNESS, dir / "data", config_for(server, {{"browser", "fail"}}));
@@ -68,6 +72,8 @@ TEST(HarnessSignIn, ABrowserThatCannotOpenEndsTheStartAndFreesThePort) {
 }
 
 TEST(HarnessSignIn, PollsCanRunWithoutSleeping) {
+    const CallbackPorts ports{claude_callback_port};
+    ASSERT_TRUE(ports.held());
     TempDir dir;
     FakeServer server;
     server.on("POST", "/login/device/code",

@@ -17,8 +17,11 @@ namespace {
 constexpr const char* chromium = "/usr/bin/chromium";
 
 // What the headless browser shows once `url` and its redirects have loaded.
+// Its home is the profile folder, so nothing of the user's is touched.
 std::string page_shown(const std::string& url, const std::filesystem::path& profile) {
-    const std::string command = std::string("timeout 120 ") + chromium +
+    const std::string home = "'" + profile.string() + "'";
+    const std::string command = "HOME=" + home + " XDG_CONFIG_HOME=" + home + "/config XDG_CACHE_HOME=" + home +
+                                "/cache timeout 120 " + chromium +
                                 " --headless --no-sandbox --disable-gpu --no-first-run --no-default-browser-check"
                                 " --no-proxy-server --user-data-dir='" + profile.string() + "' --dump-dom '" + url +
                                 "' 2>/dev/null";
@@ -34,6 +37,8 @@ std::string page_shown(const std::string& url, const std::filesystem::path& prof
 }  // namespace
 
 TEST(RealBrowser, FollowsTheRedirectToTheCallbackAndTheSignInCompletes) {
+    const CallbackPorts ports{claude_callback_port};
+    ASSERT_TRUE(ports.held());
     if (!std::filesystem::exists(chromium)) GTEST_SKIP() << "Debian's chromium is not installed";
     Fixture fixture;
     auto& server = fixture.server;

@@ -8,6 +8,7 @@
 #include "app/app_fixture.hpp"
 #include "common/instant_pacer.hpp"
 #include "common/loopback_client.hpp"
+#include "common/port_lock.hpp"
 #include "oauth/provider_test_support.hpp"
 #include "credentials/files.hpp"
 #include "oauth/callback/params.hpp"
@@ -27,6 +28,10 @@
 namespace sign_in_test {
 
 using namespace std::chrono_literals;
+// Every test that binds a provider's fixed callback port holds its lock first.
+using testing_support::CallbackPorts;
+using testing_support::claude_callback_port;
+using testing_support::codex_callback_port;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 inline app::SetupOptions options(std::chrono::milliseconds browser_wait = 60s) {

@@ -31,8 +31,10 @@ PrivateBus::PrivateBus(const std::string& config_file) {
     g_subprocess_launcher_set_child_setup(launcher, end_with_parent, nullptr, nullptr);
     GError* error = nullptr;
     const std::string config = config_file.empty() ? std::string("--session") : "--config-file=" + config_file;
-    daemon_ = g_subprocess_launcher_spawn(launcher, &error, "dbus-daemon", config.c_str(), "--nofork",
-                                          "--print-address", nullptr);
+    // In place of the configuration's own, which is in /tmp.
+    const std::string address = "--address=unix:dir=" + dir_.path().string();
+    daemon_ = g_subprocess_launcher_spawn(launcher, &error, "dbus-daemon", config.c_str(), address.c_str(),
+                                          "--nofork", "--print-address", nullptr);
     g_object_unref(launcher);
     if (daemon_ == nullptr) {
         failure_ = "dbus-daemon did not start: " + take_message(error);

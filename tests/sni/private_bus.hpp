@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/temp_dir.hpp"
+
 #include <gio/gio.h>
 
 #include <memory>
@@ -14,7 +16,8 @@ struct ConnectionUnref {
 using Connection = std::unique_ptr<GDBusConnection, ConnectionUnref>;
 
 // A dbus-daemon of our own for the session bus, so no test touches the
-// desktop's bus. It ends with this object, or with the test process.
+// desktop's bus. It ends with this object, or with the test process; its
+// socket is in a folder of its own, gone with it.
 class PrivateBus {
 public:
     // The standard session configuration, or the given configuration file.
@@ -31,6 +34,7 @@ public:
     Connection connect() const;
 
 private:
+    testing_support::TempDir dir_;
     GSubprocess* daemon_ = nullptr;
     std::string address_;
     std::string failure_;

@@ -117,6 +117,8 @@ SwayDesktop::SwayDesktop(desktop::Edge bar_edge, SwayOptions options)
                            std::to_string(options_.scale) + " bg " + hex(desktop_rgb) +
                            " solid_color\n"
                            "default_border none\nfocus_follows_mouse no\n"
+                           // No client here speaks X, and XWayland's sockets and lock would outlive a killed sway.
+                           "xwayland disable\n"
                            // The cursor is drawn into the output: gone from screenshots soon after it moves.
                            "seat * hide_cursor 100\n" +
                            options_.extra_config + "\n");

@@ -130,11 +130,16 @@ protected:
         return settled;
     }
 
-    bool click_item() { return desktop_->pointer().click(item_->left + item_->width() / 2, item_->top + item_->height() / 2); }
+    // Then off the bar: resting on the item, the pointer brings up the bar's
+    // tooltip for it, which shows beside the bar much as the popover does.
+    bool click_item() {
+        return desktop_->pointer().click(item_->left + item_->width() / 2, item_->top + item_->height() / 2) &&
+               desktop_->pointer().move_to(corner, output_height / 2);
+    }
 
     std::string log() const { return "app:\n" + (app_ ? app_->stderr_text() : "") + "\n" + desktop_->logs(); }
 
-    testing_support::TempDir home_;
+    testing_support::TempDir home_{testing_support::TempDir::Kept::WhenTheTestFailed};
     testing_support::FakeServer providers_;
     std::unique_ptr<SwayDesktop> desktop_;
     std::unique_ptr<gtk_test::AppProcess> keyboard_;
@@ -197,7 +202,9 @@ TEST_P(SwayPopover, OpensAgainstTheBarOnTheItemsSideOpaqueAndHidesOnEveryWayOut)
             << "\n"
             << log();
         ASSERT_TRUE(take()) << way;
-        EXPECT_TRUE(hidden()) << way << " left it up";
+        EXPECT_TRUE(hidden()) << way << " left it up"
+                              << (desktop_->save_screenshot((home_ / "left-up.png").string()) ? " (left-up.png)" : "")
+                              << "\n" << log();
     }
 }
 

@@ -5,7 +5,8 @@ import { AppShell } from "./shell/AppShell";
 import { PageFrame } from "./shell/PageFrame";
 
 export default function Page() {
-  // Lets the desktop tests see through the page that React has mounted.
+  // React has hydrated the page and its handlers are attached: from here on
+  // its controls take clicks (globals.css), and the desktop tests act on them.
   useEffect(() => {
     document.documentElement.dataset.pelsoReady = "1";
   }, []);

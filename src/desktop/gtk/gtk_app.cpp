@@ -19,9 +19,11 @@
 #include "desktop/running_executable.hpp"
 
 #include <fmt/format.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -106,7 +108,13 @@ public:
         // GTK has taken its own options already; the rest is no business of GApplication's.
         std::string name = options_.arguments.empty() ? std::string("pelso-quota") : options_.arguments.front();
         char* argv[] = {name.data(), nullptr};
+        // What a session sends at logout, and Ctrl+C in a terminal, end the app
+        // as the menu's Quit does: the loop unwinds and the tasks get their grace.
+        const guint terminate = g_unix_signal_add(SIGTERM, on_stop_signal, this);
+        const guint interrupt = g_unix_signal_add(SIGINT, on_stop_signal, this);
         const int status = g_application_run(G_APPLICATION(application_), 1, argv);
+        g_source_remove(terminate);
+        g_source_remove(interrupt);
         main_.close();
         std::lock_guard lock(mutex_);
         return exit_status_.value_or(status);
@@ -346,6 +354,11 @@ private:
             if (listeners_.listening(window->label(), platform_changed_event))
                 window->evaluate(bridge::event_script(platform_changed_event,
                                                       json::write_compact(window->platform_record())));
+    }
+
+    static gboolean on_stop_signal(gpointer self) {
+        static_cast<Impl*>(self)->exit(0);
+        return G_SOURCE_CONTINUE;
     }
 
     // --- the single instance ---
