@@ -198,8 +198,9 @@ TEST_P(SwayPopoverPlacement, AgainstTheBarBesideTheItemWithinTheWorkArea) {
     EXPECT_LE(box->right, area.right);
     EXPECT_LE(box->bottom, area.bottom);
     // More rows than fit: as tall as the room there, the rows scrolling inside.
-    if (c.desk.accounts > 4)
+    if (c.desk.accounts > 4) {
         EXPECT_EQ(box->height(), std::min(area.height(), popover_max_height * scale));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
