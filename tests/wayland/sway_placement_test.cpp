@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PopoverCase{"ScaleTwoBarAtTheBottom", {Edge::Bottom, {2, ""}, 2}},
                       PopoverCase{"BarOnTheLeft", {Edge::Left, {1, ""}, 2}},
                       PopoverCase{"NineAccountsAtScaleTwo", {Edge::Bottom, {2, ""}, 9}}),
-    [](const ::testing::TestParamInfo<PopoverCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<PopoverCase>& desk) { return desk.param.name; });
 
 // A floating dashboard with sway's title bar on a 1280x800 output with a bar:
 // its first size leaves the frame inside the work area, the title bar below
