@@ -137,12 +137,14 @@ private:
 };
 
 // Each evaluation's own message id, across every inspector of the process
-// and unlike another process's.
+// and unlike another process's. The inspector answers only ids that fit a
+// 32-bit int: a random start above that had half the test processes wait
+// for answers that never came.
 std::int64_t next_message_id() {
     static std::atomic<std::int64_t> next = [] {
         std::uint32_t start = 0;
         RAND_bytes(reinterpret_cast<unsigned char*>(&start), sizeof start);
-        return std::int64_t{start} + 1;
+        return std::int64_t{start % (1u << 30)} + 1;
     }();
     return next++;
 }
