@@ -450,6 +450,26 @@ TEST_F(DesktopSession, TheMenusFirstEntryOpensThePopoverAtTheTopRightBeforeAnyCl
     EXPECT_EQ(placed->y, 0);
     ASSERT_EQ(click_entry(), "");
     EXPECT_TRUE(wait_until([&] { return !x_->viewable(running->popover); }));
+
+    // The point of a click that hid the popover places no later showing: the
+    // panel may have moved since.
+    const int x = 100, y = Xvfb::height - 1;
+    ASSERT_EQ(activate(running->item, x, y).error, "");
+    ASSERT_TRUE(wait_until([&] { return x_->viewable(running->popover); }));
+    const auto low = placed_when(running->popover, [](const XClient::Geometry& at) {
+        return at.x == 0 && at.y + at.height == Xvfb::height;
+    });
+    ASSERT_TRUE(low && low->x == 0 && low->y + low->height == Xvfb::height);
+    ASSERT_EQ(activate(running->item, x, y).error, "");
+    ASSERT_TRUE(wait_until([&] { return !x_->viewable(running->popover); }));
+    ASSERT_EQ(click_entry(), "");
+    ASSERT_TRUE(wait_until([&] { return x_->viewable(running->popover); }));
+    const auto again = placed_when(running->popover, [](const XClient::Geometry& at) {
+        return at.x + at.width == Xvfb::width && at.y == 0;
+    });
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->x + again->width, Xvfb::width) << "placed by the point of the click that hid it";
+    EXPECT_EQ(again->y, 0);
 }
 
 TEST_F(DesktopSession, AClosedPopoverShowsAgainOnTheNextClick) {

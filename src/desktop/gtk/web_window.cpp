@@ -275,6 +275,10 @@ Result<void> WebWindow::do_hide() {
     if (settings_.popover && gtk_widget_get_mapped(GTK_WIDGET(window_)))
         if (WaylandActivation* activation = host_.wayland_activation())
             activation->ask_for_input_on(window_, host_.application_id());
+    // A host's point is for the showing right after its Activate: the one of
+    // a click that hides the popover must not place a later showing (the
+    // menu's, after the panel moved).
+    if (settings_.popover) (void)host_.take_tray_point();
     gtk_widget_hide(GTK_WIDGET(window_));
     return {};
 }
