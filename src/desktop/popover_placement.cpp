@@ -185,8 +185,10 @@ std::int32_t popover_room(const ItemPoint& item, const Rect& output, const std::
 
 Size first_window_size(Size wanted, Size minimum, Size frame, const Rect& work_area) {
     const Box area(work_area);
+    // A minimum larger than the room would put the title bar off the screen.
     const auto fit = [](Wide want, Wide least, Wide room) {
-        return narrow(std::max(least, std::min(want, room)));
+        room = std::max<Wide>(1, room);
+        return narrow(std::min(room, std::max(least, std::min(want, room))));
     };
     return {fit(wanted.width, minimum.width, area.width() - std::max(0, frame.width)),
             fit(wanted.height, minimum.height, area.height() - std::max(0, frame.height))};

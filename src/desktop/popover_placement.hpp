@@ -92,7 +92,8 @@ std::int32_t popover_room(const ItemPoint& item, const Rect& output, const std::
 
 // The first size of a window that wants `wanted`: made smaller where it and
 // its frame (title bar and borders) would not fit in the work area, but
-// never below `minimum`.
+// not below `minimum` unless the work area itself is smaller: then as large
+// as it holds, and that is the window's minimum there.
 Size first_window_size(Size wanted, Size minimum, Size frame, const Rect& work_area);
 
 }  // namespace desktop

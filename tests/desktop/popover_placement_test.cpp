@@ -203,7 +203,7 @@ TEST(PopoverRoom, TheWorkAreasHeightElseTheOutputLessThePanel) {
     }
 }
 
-TEST(FirstWindowSize, FitsTheWorkAreaWithItsFrameButNotBelowItsMinimum) {
+TEST(FirstWindowSize, FitsTheWorkAreaWithItsFrameDownToItsMinimumOrTheAreaIfSmaller) {
     using desktop::Size;
     const Size wanted{1120, 760};
     const Size minimum{780, 560};
@@ -219,7 +219,10 @@ TEST(FirstWindowSize, FitsTheWorkAreaWithItsFrameButNotBelowItsMinimum) {
              {"small screen", {0, 0, 1280, 756}, {0, 29}, {1120, 727}},
              {"frame with borders", {0, 44, 1280, 756}, {8, 48}, {1120, 708}},
              {"narrow screen", {0, 0, 1024, 768}, {16, 48}, {1008, 720}},
-             {"smaller than the minimum", {0, 0, 640, 400}, {0, 29}, minimum},
+             // 1280x800 at scale 2: the title bar stays on the screen.
+             {"smaller than the minimum", {0, 0, 640, 370}, {16, 64}, {624, 306}},
+             {"only the width too small", {0, 0, 700, 1000}, {16, 64}, {684, 760}},
+             {"frame larger than the area", {0, 0, 10, 10}, {16, 64}, {1, 1}},
          }) {
         EXPECT_EQ(desktop::first_window_size(wanted, minimum, c.frame, c.work_area), c.want) << c.name;
     }

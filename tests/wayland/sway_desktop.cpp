@@ -173,14 +173,7 @@ SwayDesktop::SwayDesktop(desktop::Edge bar_edge, SwayOptions options)
         return;
     }
     // Its bar reserves its edge once it is up: the workspace is smaller than the output.
-    const bool bar_up = wait_until([&] {
-        if (!waybar_->running()) return true;
-        const auto workspaces = ask("get_workspaces");
-        const int left = (across ? output_height : output_width) / options_.scale - bar_height;
-        return workspaces && workspaces->is_array() && !workspaces->empty() &&
-               (*workspaces)[0]["rect"][across ? "height" : "width"] == left;
-    });
-    if (!bar_up || !waybar_->running()) {
+    if (!bar_reserves_its_edge() || !waybar_->running()) {
         failure_ = "waybar's bar did not come up: " + logs();
         return;
     }
@@ -191,6 +184,23 @@ SwayDesktop::SwayDesktop(desktop::Edge bar_edge, SwayOptions options)
     }
     // Moved once, so the cursor hides as after any move.
     if (!pointer_->move_to(output_width / 2, output_height / 2)) failure_ = "the pointer did not move";
+}
+
+bool SwayDesktop::bar_reserves_its_edge() const {
+    const bool across = bar_edge_ == desktop::Edge::Top || bar_edge_ == desktop::Edge::Bottom;
+    return wait_until([&] {
+        if (!waybar_->running()) return true;
+        const auto workspaces = ask("get_workspaces");
+        const int left = (across ? output_height : output_width) / options_.scale - bar_height;
+        return workspaces && workspaces->is_array() && !workspaces->empty() &&
+               (*workspaces)[0]["rect"][across ? "height" : "width"] == left;
+    });
+}
+
+bool SwayDesktop::change_scale(int scale) {
+    if (!command("output HEADLESS-1 scale " + std::to_string(scale))) return false;
+    options_.scale = scale;
+    return bar_reserves_its_edge() && waybar_->running();
 }
 
 SwayDesktop::~SwayDesktop() {

@@ -69,6 +69,9 @@ public:
     // Where the bar is, in the output's pixels (a screenshot's).
     Box bar() const;
     int scale() const { return options_.scale; }
+    // The output's scale changed while everything runs, as a person does in
+    // the display settings; true once the bar has taken its new size.
+    bool change_scale(int scale);
 
     VirtualPointer& pointer() { return *pointer_; }
     // A key on a keyboard of the test's own.
@@ -78,6 +81,8 @@ public:
 
 private:
     std::map<std::string, std::string> tool_environment() const;
+    // Waits until the workspace is the output less the bar.
+    bool bar_reserves_its_edge() const;
 
     testing_support::TempDir dir_;
     std::string runtime_;   // sway's runtime folder

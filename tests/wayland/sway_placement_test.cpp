@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -210,15 +211,73 @@ INSTANTIATE_TEST_SUITE_P(
                       PopoverCase{"NineAccountsAtScaleTwo", {Edge::Bottom, {2, ""}, 9}}),
     [](const ::testing::TestParamInfo<PopoverCase>& desk) { return desk.param.name; });
 
+// The output's scale changed while the app runs: the next showing is drawn
+// whole and sharp at the new scale, as the one after it is, not begun at the
+// old scale and left unpainted or blurred.
+TEST_F(SwayPlacement, AfterALiveScaleChangeTheNextShowingIsDrawnWholeAtTheNewScale) {
+    start({Edge::Bottom, {1, ""}, 2});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(click_item());
+    ASSERT_TRUE(settled_popover()) << log();
+    const auto hide = [&] {
+        return desktop_->press_key("Escape") && wait_until([&] { return !popover(); }, patient);
+    };
+    ASSERT_TRUE(hide()) << "Escape left it up\n" << log();
+
+    ASSERT_TRUE(desktop_->change_scale(2)) << desktop_->logs();
+    // The bar is drawn again at twice its height, the item with it.
+    ASSERT_TRUE(wait_until([&] { return (item_ = item()) && item_->top >= desktop_->bar().top; }, patient));
+    const auto show = [&](desktop::Image& shot) -> std::optional<Box> {
+        if (!click_item()) return std::nullopt;
+        const auto box = settled_popover();
+        return box && popover(&shot) ? box : std::nullopt;
+    };
+    desktop::Image first;
+    const auto box = show(first);
+    ASSERT_TRUE(box) << log();
+    EXPECT_TRUE(desktop_->save_screenshot(shot_path("after-scale-change")));
+    EXPECT_EQ(box->width(), popover_width * 2);
+    const auto near = [](const std::uint8_t* a, const std::uint8_t* b) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(a[i] - b[i]) > tolerance) return false;
+        return true;
+    };
+    // Inside its rounded corners nothing of the desktop shows through.
+    const int corner = 14 * 2;
+    const Box inside{box->left + corner, box->top + corner, box->right - corner, box->bottom - corner};
+    int bare = 0;
+    for_each_pixel(first, inside, [&](int, int, const std::uint8_t* rgb) { bare += near(rgb, desktop_rgb) ? 1 : 0; });
+    EXPECT_EQ(bare, 0) << "pixels of the desktop inside the popover";
+
+    // The next showing draws the same: the names and icons on the left half
+    // (the countdowns on the right may have moved on) are the same pixels.
+    ASSERT_TRUE(hide()) << log();
+    desktop::Image second;
+    ASSERT_TRUE(show(second)) << log();
+    const Box names{inside.left, inside.top, box->left + box->width() / 2, inside.bottom};
+    int unlike = 0;
+    for_each_pixel(first, names, [&](int x, int y, const std::uint8_t* rgb) {
+        const std::size_t at = static_cast<std::size_t>(y) * second.width + static_cast<std::size_t>(x);
+        const std::uint8_t* again = &second.rgba[at * 4];
+        unlike += near(rgb, again) ? 0 : 1;
+    });
+    EXPECT_EQ(unlike, 0) << "the first showing after the change is drawn unlike the next (blurred)";
+}
+
 // A floating dashboard with sway's title bar on a 1280x800 output with a bar:
 // its first size leaves the frame inside the work area, the title bar below
 // the bar (at its wanted 760 px the frame would be taller than the 770 px
-// the bar leaves, and sway would centre it up under the bar).
-TEST_F(SwayPlacement, TheDashboardsFirstSizeKeepsItsFrameInTheWorkArea) {
+// the bar leaves, and sway would centre it up under the bar). At scale 2 the
+// work area (640x370) is smaller than the dashboard's minimum: it takes what
+// fits there rather than put its title bar off the screen.
+class SwayDashboardSize : public SwayPlacement, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SwayDashboardSize, TheFirstSizeKeepsTheFrameInTheWorkArea) {
+    const int scale = GetParam();
     // A title bar of a common height (sway's is a line of its font), which
     // sway leaves out when it centres the window.
     start({Edge::Top,
-           {1, std::string("font pango:DejaVu Sans 12\nfor_window [app_id=\"") + app_id +
+           {scale, std::string("font pango:DejaVu Sans 12\nfor_window [app_id=\"") + app_id +
                    "\"] floating enable, border normal 2"},
            2, false});
     if (HasFatalFailure()) return;
@@ -230,7 +289,7 @@ TEST_F(SwayPlacement, TheDashboardsFirstSizeKeepsItsFrameInTheWorkArea) {
     const json::Value& usable = (*workspaces)[0]["rect"];
     const json::Value& frame = (*main)["rect"];  // the borders included, the title bar above it not
     const int title_bar = (*main)["deco_rect"]["height"].get<int>();
-    EXPECT_TRUE(desktop_->save_screenshot(shot_path("dashboard-first-size")));
+    EXPECT_TRUE(desktop_->save_screenshot(shot_path("dashboard-first-size-scale-" + std::to_string(scale))));
     EXPECT_EQ((*main)["type"], "floating_con");
     EXPECT_GT(title_bar, 0) << "no title bar";
     EXPECT_GE(frame["y"].get<int>() - title_bar, usable["y"].get<int>())
@@ -239,9 +298,16 @@ TEST_F(SwayPlacement, TheDashboardsFirstSizeKeepsItsFrameInTheWorkArea) {
         << frame.dump() << " in " << usable.dump();
     EXPECT_GE(frame["x"].get<int>(), usable["x"].get<int>());
     EXPECT_LE(frame["x"].get<int>() + frame["width"].get<int>(), usable["x"].get<int>() + usable["width"].get<int>());
-    // Not below its minimum.
-    EXPECT_GE((*main)["window_rect"]["height"].get<int>(), 560);
+    // Not below its minimum where the minimum fits.
+    if (scale == 1) {
+        EXPECT_GE((*main)["window_rect"]["height"].get<int>(), 560);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, SwayDashboardSize, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& scale) {
+                             return "Scale" + std::to_string(scale.param);
+                         });
 
 // The dashboard open behind another window: the popover's button brings it
 // to the front with the focus (sway acts on activation with

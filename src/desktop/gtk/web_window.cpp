@@ -138,6 +138,9 @@ void WebWindow::fit_first_size() {
                                         {settings_.min_width.value_or(1), settings_.min_height.value_or(1)},
                                         frame_allowance, *area);
     gtk_window_set_default_size(window_, size.width, size.height);
+    // A screen smaller than the minimum: what fits is the minimum here.
+    if (settings_.min_width && size.width < *settings_.min_width) settings_.min_width = size.width;
+    if (settings_.min_height && size.height < *settings_.min_height) settings_.min_height = size.height;
 }
 
 bool WebWindow::see_through() const { return settings_.transparent || settings_.popover; }

@@ -123,7 +123,7 @@ private:
                                gpointer self);
 
     WindowHost& host_;
-    const WindowSettings settings_;
+    WindowSettings settings_;  // its minimum lowered on a screen too small for it
     GtkWindow* window_ = nullptr;  // null once destroyed
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;  // owned
@@ -131,6 +131,7 @@ private:
     std::atomic<bool> visible_ = false;
     std::optional<Press> last_press_;
     Result<void> place(const std::optional<ItemPoint>& point, int width, int height);  // a size in logical pixels
+    void follow_monitor_scale(GdkMonitor* monitor);  // made anew while hidden when the output's scale changed
     bool layer_ = false;  // a layer-shell surface, not a toplevel
     std::optional<Theme> theme_;
     // The host's point this window was last placed from (none: the panel's

@@ -132,6 +132,8 @@ Result<void> WebWindow::place(const std::optional<ItemPoint>& point, int width, 
         gtk_window_resize(window_, width, height);
     }
     if (layer_) {
+        // A bar's point leaves the output to the compositor: measured as the first, as its site is.
+        follow_monitor_scale(site->monitor != nullptr ? site->monitor : gdk_display_get_monitor(display, 0));
         place_layer_popover(window_, edge_placement(site->item, {width, height}, site->output, site->work_area),
                             site->monitor);
         return {};
@@ -140,6 +142,20 @@ Result<void> WebWindow::place(const std::optional<ItemPoint>& point, int width, 
         popover_position({site->item.point.x, site->item.point.y, 0, 0}, {width, height}, site->output, site->work_area);
     gtk_window_move(window_, at.x, at.y);
     return {};
+}
+
+// A hidden surface is on no output, so a change of the output's scale since
+// it last showed passes it by: its next showing would begin at the old scale,
+// and the page, switched over after its first frame, is never drawn whole. A
+// native window made anew begins at the outputs' scale.
+void WebWindow::follow_monitor_scale(GdkMonitor* monitor) {
+    GtkWidget* widget = GTK_WIDGET(window_);
+    GdkWindow* native = gtk_widget_get_window(widget);
+    if (monitor == nullptr || native == nullptr || gtk_widget_get_mapped(widget)) return;
+    if (gdk_window_get_scale_factor(native) == gdk_monitor_get_scale_factor(monitor)) return;
+    gtk_widget_unrealize(widget);
+    gtk_widget_realize(widget);
+    (void)set_theme(theme_);
 }
 
 bool WebWindow::contains(double x_root, double y_root) const {
