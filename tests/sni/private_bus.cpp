@@ -3,6 +3,7 @@
 #include <sys/prctl.h>
 
 #include <csignal>
+#include <filesystem>
 
 namespace sni_test {
 
@@ -29,6 +30,18 @@ PrivateBus::PrivateBus(const std::string& config_file) {
         g_subprocess_launcher_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
                                                                 G_SUBPROCESS_FLAGS_STDERR_SILENCE));
     g_subprocess_launcher_set_child_setup(launcher, end_with_parent, nullptr, nullptr);
+    // What the bus starts on demand (the accessibility bus, dconf) puts its
+    // sockets and files in this folder, not in the user's home where every
+    // test's would share one path.
+    const auto runtime = dir_ / "runtime";
+    const auto home = dir_ / "home";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(home);
+    g_subprocess_launcher_setenv(launcher, "XDG_RUNTIME_DIR", runtime.c_str(), TRUE);
+    g_subprocess_launcher_setenv(launcher, "HOME", home.c_str(), TRUE);
+    for (const char* variable : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        g_subprocess_launcher_unsetenv(launcher, variable);
     GError* error = nullptr;
     const std::string config = config_file.empty() ? std::string("--session") : "--config-file=" + config_file;
     // In place of the configuration's own, which is in /tmp.

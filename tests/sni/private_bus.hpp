@@ -17,7 +17,8 @@ using Connection = std::unique_ptr<GDBusConnection, ConnectionUnref>;
 
 // A dbus-daemon of our own for the session bus, so no test touches the
 // desktop's bus. It ends with this object, or with the test process; its
-// socket is in a folder of its own, gone with it.
+// socket is in a folder of its own, gone with it, as are the sockets and
+// files of what it starts on demand.
 class PrivateBus {
 public:
     // The standard session configuration, or the given configuration file.
