@@ -6,20 +6,23 @@
 // that no button, badge, label or other text draws its content wider than its
 // own box or sticks out of the box that holds it. Leaves screenshots of the
 // About group in French and of the quota bars dialog, light and dark, beside
-// the build.
+// the build. A shard k/n walks every n-th language from the k-th, so that
+// n browsers share the languages; shard 0 also leaves the screenshots.
 //
-//   node tests/page/texts_fit.mjs <export folder> <screenshot folder> <chromium>
+//   node tests/page/texts_fit.mjs <export folder> <screenshot folder> <chromium> [k/n]
 
 import { readdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { evaluate, saveScreenshot, waitFor, walkThePage } from "./devtools_browser.mjs";
 
-const [exportDir, shotDir, chromium] = process.argv.slice(2);
-if (!exportDir || !shotDir || !chromium) {
-  console.error("usage: texts_fit.mjs <export folder> <screenshot folder> <chromium>");
+const [exportDir, shotDir, chromium, shardArgument = "0/1"] = process.argv.slice(2);
+const shardMatch = /^(\d+)\/([1-9]\d*)$/.exec(shardArgument);
+if (!exportDir || !shotDir || !chromium || !shardMatch || Number(shardMatch[1]) >= Number(shardMatch[2])) {
+  console.error("usage: texts_fit.mjs <export folder> <screenshot folder> <chromium> [k/n, k < n]");
   process.exit(2);
 }
+const [shard, shards] = [Number(shardMatch[1]), Number(shardMatch[2])];
 
 const LOCALES = join(dirname(fileURLToPath(import.meta.url)), "../../locales");
 const CATALOGS = Object.fromEntries(
@@ -253,7 +256,7 @@ async function screenshots() {
 const walk = { exportDir, chromium, profilePrefix: "pelso-texts-", what: "the texts check", limitMs: 1_500_000 };
 await walkThePage(walk, async (session, url, found) => {
   [browser, base, failures] = [session, url, found];
-  for (const language of Object.keys(CATALOGS)) {
+  for (const language of Object.keys(CATALOGS).filter((_, index) => index % shards === shard)) {
     for (const size of MAIN_SIZES) {
       const where = `${language} ${size.width}x${size.height}`;
       await open(language, size);
@@ -262,6 +265,7 @@ await walkThePage(walk, async (session, url, found) => {
     }
     await popover(language);
   }
-  await screenshots();
+  if (shard === 0) await screenshots();
 });
-console.log(`every button, badge and text fits in ${Object.keys(CATALOGS).length} languages`);
+const walked = Object.keys(CATALOGS).filter((_, index) => index % shards === shard).length;
+console.log(`every button, badge and text fits in ${walked} languages (shard ${shard}/${shards})`);
