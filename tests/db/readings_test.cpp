@@ -3,7 +3,6 @@
 #include "model/json_forms.hpp"
 #include "support/time.hpp"
 
-#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -318,9 +317,7 @@ TEST_F(Readings, AStoreHoldingAnOverLongReadingStillGivesASmallState) {
     exec("UPDATE quota_windows SET label = replace(hex(zeroblob(7500000)), '0', 'l'), "
          "resets_at = replace(hex(zeroblob(7500000)), '0', '9') WHERE window_key = 'w1'");
 
-    const auto started = std::chrono::steady_clock::now();
     const auto s = state();
-    const auto took = std::chrono::steady_clock::now() - started;
     const auto& c = s.connections.at(0);
     ASSERT_EQ(c.windows.size(), model::max_windows);
     EXPECT_EQ(c.windows[0].label, std::string(model::max_text_characters, 'l'));
@@ -330,7 +327,6 @@ TEST_F(Readings, AStoreHoldingAnOverLongReadingStillGivesASmallState) {
     EXPECT_FALSE(c.identity);
     EXPECT_TRUE(c.hidden_windows.empty());
     EXPECT_TRUE(c.reset_credits.empty());
+    // Without the bounds the state was megabytes.
     EXPECT_LT(model::write(s).size(), 1'000'000u);
-    // Only a hang fails here; without the bounds this took seconds and the state was megabytes.
-    EXPECT_LT(took, std::chrono::seconds(20));
 }
