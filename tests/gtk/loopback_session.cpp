@@ -22,9 +22,15 @@ std::string button_named(const std::string& name) {
 }
 
 std::string ready_for_a_click(const std::string& finder) {
+    // The first look marks the element, and two tasks later it is settled:
+    // what the render that made it queued for after it (React's effects,
+    // which attach a menu's trigger to its menu) has run by then, however
+    // late a loaded machine runs it. Timers, not frames: a hidden window
+    // draws none.
     return "(() => { const e = " + finder + "; if (" + ready_marker +
-           " !== '1' || !e || e.disabled) return false; const seen = e.testSeenBefore === true;"
-           " e.testSeenBefore = true; return seen; })()";
+           " !== '1' || !e || e.disabled) return false; if (e.testSettled === true) return true;"
+           " if (e.testSeenBefore !== true) { e.testSeenBefore = true;"
+           " setTimeout(() => setTimeout(() => { e.testSettled = true; })); } return false; })()";
 }
 
 LoopbackSession::LoopbackSession() = default;

@@ -36,8 +36,9 @@ std::string js_string(const std::string& text);
 std::string button_named(const std::string& name);
 // A JavaScript expression, true once a click on the element `finder` does
 // what it says: the page is interactive and the element, enabled, is the
-// same one an evaluation before this one found, so the render that made it
-// has finished. Each evaluation is one look.
+// same one an evaluation before this one found, and two tasks have passed
+// since, so the render that made it has finished with its effects.
+// Each evaluation is one look.
 std::string ready_for_a_click(const std::string& finder);
 
 class LoopbackSession {
