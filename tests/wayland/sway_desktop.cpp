@@ -272,7 +272,9 @@ bool SwayDesktop::press_key(const std::string& name) const {
 std::string SwayDesktop::logs() const {
     std::string text;
     if (sway_) text += "sway:\n" + sway_->stderr_text();
-    if (waybar_) text += "\nwaybar:\n" + waybar_->stderr_text();
+    // Whether the bar still runs: a bar that ended leaves its tray with no host.
+    if (waybar_)
+        text += std::string("\nwaybar") + (waybar_->running() ? "" : " (ended)") + ":\n" + waybar_->stderr_text();
     return text;
 }
 
