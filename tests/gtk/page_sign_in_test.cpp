@@ -216,9 +216,12 @@ TEST_F(SignInOnThePage, TheDeviceCodeIsCopiedToTheDesktopClipboard) {
                                "typeof navigator.clipboard"),
                       "undefined");
         }
+        // The check mark shows for 1.5 s: watched for, so a slow look still sees it.
+        const std::string checked = script_clipboard ? "checked-by-script" : "checked-by-command";
+        ASSERT_TRUE(session_.watch_for(main_page, checked, "!!" + dialog + ".querySelector('button .lucide-check')"));
         const auto copied = page.click(button_named("WDJB-MJHT"));
         ASSERT_TRUE(copied) << copied.error();
-        EXPECT_TRUE(page.shows("!!" + dialog + ".querySelector('button .lucide-check')")) << session_.app_log();
+        EXPECT_TRUE(session_.seen(main_page, checked)) << session_.app_log();
         // The page's check mark may come before the desktop's clipboard has changed hands.
         std::optional<std::string> pasted;
         EXPECT_TRUE(wait_until([&] { return (pasted = session_.x().clipboard_text()) == "WDJB-MJHT"; }, patient_wait))
