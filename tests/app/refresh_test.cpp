@@ -564,10 +564,11 @@ TEST(Refresh, AnOversizedAnswerOrFailureLeavesTheDashboardSmall) {
         fixture.server.on("GET", "/api/oauth/usage", c.answer);
         fixture.server.on("GET", "/api/oauth/profile", ok(R"({"account":{"uuid":"u-1","email":"ann@example.com"}})"));
         const auto id = fixture.add_connection(Provider::Claude, "a", AppFixture::token(unique_token(c.name)));
-        ASSERT_TRUE(fixture.call("refresh_connection", {{"connectionId", id}})) << c.name;
+        // Reading megabytes takes long on a loaded machine under the sanitizers.
+        ASSERT_TRUE(fixture.call("refresh_connection", {{"connectionId", id}}, std::chrono::seconds(300))) << c.name;
 
         // Only a hang fails on time; the page once waited seconds for megabytes here.
-        auto state = fixture.call("get_dashboard_state", json::Value::object(), std::chrono::seconds(20));
+        auto state = fixture.call("get_dashboard_state", json::Value::object(), std::chrono::seconds(120));
         ASSERT_TRUE(state) << c.name << ": " << state.error();
         EXPECT_LT(state->dump().size(), 1'000'000u) << c.name;
         const auto stored = fixture.stored(id);

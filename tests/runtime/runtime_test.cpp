@@ -101,7 +101,8 @@ TEST(Runtime, ManyShortTasksLeaveNoThreadsBehind) {
     }
 
     EXPECT_TRUE(eventually([&] { return done == count && tasks.live_tasks() == 0; }));
-    EXPECT_TRUE(eventually([&] { return threads_in_process() == threads_before; }))
+    // Two thousand threads end slowly on a loaded machine under the sanitizers.
+    EXPECT_TRUE(eventually([&] { return threads_in_process() == threads_before; }, 180s))
         << threads_in_process() << " threads, " << threads_before << " before";
     EXPECT_EQ(tasks.shutdown(30s), 0u);
 }
