@@ -165,9 +165,11 @@ SwayDesktop::SwayDesktop(desktop::Edge bar_edge, SwayOptions options)
                                                {"DBUS_SESSION_BUS_ADDRESS", bus_.address()},
                                                {"LANG", "C.UTF-8"},
                                                {"PATH", "/usr/bin:/bin"}};
-    waybar_ = std::make_unique<gtk_test::AppProcess>(waybar, bar_env, dir_ / "waybar.log",
-                                                     std::vector<std::string>{"-c", bar_config.string(), "-s",
-                                                                              style.string()});
+    // Its log goes to standard output: joined to its errors, so a failure shows what the bar did.
+    waybar_ = std::make_unique<gtk_test::AppProcess>(
+        "/bin/sh", bar_env, dir_ / "waybar.log",
+        std::vector<std::string>{"-c", "exec \"$0\" \"$@\" 1>&2", waybar, "-l", "debug", "-c", bar_config.string(),
+                                 "-s", style.string()});
     if (!waybar_->started()) {
         failure_ = "waybar did not start: " + waybar_->failure();
         return;
