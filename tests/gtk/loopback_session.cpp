@@ -127,7 +127,7 @@ bool LoopbackSession::click(const char* url, const std::string& element) {
     const std::string number = std::to_string(++clicks_);
     const std::string click_when_ready = "(() => { if (window.testClicked === " + number + ") return 'clicked'; if (!" +
                                          ready_for_a_click(element) + ") return 'waiting'; window.testClicked = " +
-                                         number + "; (" + element + ").click(); return 'clicked'; })()";
+                                         number + "; window.testLastClicked = (" + element + "); window.testLastClicked.click(); return 'clicked'; })()";
     const PageInspector inspector(inspector_port());
     return wait_until(
         [&] {

@@ -90,7 +90,8 @@ public:
     bool seen(const char* url, const std::string& name);
     // Evaluates once in the page and returns its text, or the failure's text.
     std::string run(const char* url, const std::string& expression);
-    // Waits until `element` (an expression) is there and enabled, and clicks it once.
+    // Waits until `element` (an expression) is there and enabled, and clicks it once;
+    // the page keeps it as window.testLastClicked, for a failure to describe.
     bool click(const char* url, const std::string& element);
     // Waits for the button `name` (see button_named) and clicks it once.
     bool press(const char* url, const std::string& name);

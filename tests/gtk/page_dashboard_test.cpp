@@ -243,7 +243,13 @@ TEST_F(PageInTheApp, ARenameFromTheDialogReachesTheCardAndTheTray) {
         "[...document.querySelectorAll('article')].find((card) => card.innerText.trim().startsWith('Codex'))";
     ASSERT_TRUE(session_.click(main_page, codex_card + "?.querySelector('button[aria-label^=\"Actions for\"]')"))
         << session_.run(main_page, text_of_page);
-    ASSERT_TRUE(session_.press(main_page, "Rename")) << session_.run(main_page, text_of_page);
+    // Said on a failure: whether the button clicked is still the page's, and what it says of its menu.
+    const std::string clicked_state =
+        "(() => { const b = window.testLastClicked; return b ? `in the page: ${b.isConnected}, expanded: "
+        "${b.getAttribute('aria-expanded')}, disabled: ${b.disabled}, menus: "
+        "${document.querySelectorAll('[role=menu]').length}` : 'nothing clicked'; })()";
+    ASSERT_TRUE(session_.press(main_page, "Rename"))
+        << session_.run(main_page, text_of_page) << "\nthe actions button: " << session_.run(main_page, clicked_state);
     const std::string field = "document.querySelector('[role=dialog] input')";
     ASSERT_TRUE(session_.page_shows(main_page, "document.activeElement === " + field));
     ASSERT_TRUE(session_.fill(main_page, field, "  Side project "));
