@@ -187,8 +187,7 @@ Size first_window_size(Size wanted, Size minimum, Size frame, const Rect& work_a
     const Box area(work_area);
     // A minimum larger than the room would put the title bar off the screen.
     const auto fit = [](Wide want, Wide least, Wide room) {
-        room = std::max<Wide>(1, room);
-        return narrow(std::min(room, std::max(least, std::min(want, room))));
+        return narrow(std::min(std::max<Wide>(1, room), std::max(least, want)));
     };
     return {fit(wanted.width, minimum.width, area.width() - std::max(0, frame.width)),
             fit(wanted.height, minimum.height, area.height() - std::max(0, frame.height))};

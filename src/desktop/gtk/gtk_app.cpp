@@ -35,7 +35,6 @@ namespace {
 
 constexpr const char* platform_changed_event = "platform:changed";
 
-
 const char* home_folder() {
     const char* home = std::getenv("HOME");
     return home != nullptr ? home : g_get_home_dir();

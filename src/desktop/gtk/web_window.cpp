@@ -109,7 +109,7 @@ Result<void> WebWindow::build(WebKitWebContext* context, WebKitWebView* related)
     choose_visual();
     gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view_));
     gtk_window_set_default_size(window_, settings_.width, settings_.height);
-    if (!popover && settings_.decorated && settings_.resizable ) fit_first_size();
+    if (!popover && settings_.decorated && settings_.resizable) fit_first_size();
     if (settings_.resizable)
         apply_size_limits();
     else
@@ -350,15 +350,11 @@ Result<void> WebWindow::set_size(int width, int height) {
     width = std::clamp(width, settings_.min_width.value_or(1), settings_.max_width.value_or(SHRT_MAX));
     height = std::clamp(height, settings_.min_height.value_or(1), settings_.max_height.value_or(SHRT_MAX));
     if (settings_.popover) asked_height_ = height;
-    // Above a bottom panel the popover's bottom edge must stay where it was,
-    // and it stays within the room the panels leave.
-    if (placed_from_ && gtk_widget_get_mapped(GTK_WIDGET(window_))) {
-        if (!settings_.resizable) fix_size(width, height);
-        gtk_window_resize(window_, width, height);
-        return place(*placed_from_, width, height);
-    }
     if (!settings_.resizable) fix_size(width, height);
     gtk_window_resize(window_, width, height);
+    // Above a bottom panel the popover's bottom edge must stay where it was,
+    // and it stays within the room the panels leave.
+    if (placed_from_ && gtk_widget_get_mapped(GTK_WIDGET(window_))) return place(*placed_from_, width, height);
     return {};
 }
 
