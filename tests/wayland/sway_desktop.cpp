@@ -231,6 +231,27 @@ std::optional<json::Value> SwayDesktop::ask(const std::string& type, const std::
 
 bool SwayDesktop::command(const std::string& text) const { return ask("command", text).has_value(); }
 
+namespace {
+
+const json::Value* find_view(const json::Value& node, const std::string& id) {
+    if (node.contains("app_id") && node["app_id"].is_string() && node["app_id"].get<std::string>() == id) return &node;
+    for (const char* children : {"nodes", "floating_nodes"})
+        if (node.contains(children))
+            for (const auto& child : node[children])
+                if (const auto* found = find_view(child, id)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<json::Value> SwayDesktop::view(const std::string& id, const std::string& title) const {
+    const auto tree = ask("get_tree");
+    if (!tree) return std::nullopt;
+    const auto* found = find_view(*tree, id);
+    if (found == nullptr || (!title.empty() && found->value("name", "") != title)) return std::nullopt;
+    return *found;
+}
+
 // grim, wtype: Wayland clients with no home of their own.
 std::map<std::string, std::string> SwayDesktop::tool_environment() const {
     return {{"WAYLAND_DISPLAY", display_}, {"XDG_RUNTIME_DIR", (dir_ / "bar-home" / "runtime").string()},
@@ -290,11 +311,11 @@ void for_each_pixel(const desktop::Image& image, const Box& box,
 }
 
 std::optional<Box> box_unlike(const desktop::Image& image, const Box& within, const std::uint8_t rgb[3],
-                              int tolerance) {
+                              int limit) {
     std::optional<Box> found;
     for_each_pixel(image, within, [&](int x, int y, const std::uint8_t* pixel) {
-        if (std::abs(pixel[0] - rgb[0]) <= tolerance && std::abs(pixel[1] - rgb[1]) <= tolerance &&
-            std::abs(pixel[2] - rgb[2]) <= tolerance)
+        if (std::abs(pixel[0] - rgb[0]) <= limit && std::abs(pixel[1] - rgb[1]) <= limit &&
+            std::abs(pixel[2] - rgb[2]) <= limit)
             return;
         if (!found) found = Box{x, y, x + 1, y + 1};
         found->left = std::min(found->left, x);

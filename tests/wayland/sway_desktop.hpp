@@ -14,6 +14,7 @@
 #include "sni/private_bus.hpp"
 #include "wayland/virtual_pointer.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -24,6 +25,11 @@
 namespace wayland_test {
 
 inline constexpr const char* compositor_user = "pelso-compositor";
+inline constexpr const char* app_id = "com.pelso.quota";
+inline constexpr const char* main_title = "Pelso AI Quota Tracker";
+inline constexpr std::chrono::milliseconds patient{90'000};
+// Colours within this of the desktop's or the bar's are theirs.
+inline constexpr int tolerance = 24;
 inline constexpr int output_width = 1280;
 inline constexpr int output_height = 800;
 inline constexpr int bar_height = 30;
@@ -61,6 +67,9 @@ public:
     // sway's answer to an IPC message (swaymsg -t), parsed; none when it fails.
     std::optional<json::Value> ask(const std::string& type, const std::string& payload = {}) const;
     bool command(const std::string& text) const;
+    // The window of sway's tree with this app id, tiled or floating, and with
+    // this title where one is given; none when there is no such window.
+    std::optional<json::Value> view(const std::string& id, const std::string& title = {}) const;
 
     // What the output shows now.
     std::optional<desktop::Image> screenshot() const;
@@ -100,8 +109,8 @@ private:
 // Each pixel of `box` (clipped to the image) with its red, green and blue.
 void for_each_pixel(const desktop::Image& image, const Box& box,
                     const std::function<void(int x, int y, const std::uint8_t* rgb)>& visit);
-// The smallest box holding every pixel of `within` whose colour is farther than `tolerance` from `rgb`.
+// The smallest box holding every pixel of `within` whose colour is farther than `limit` from `rgb`.
 std::optional<Box> box_unlike(const desktop::Image& image, const Box& within, const std::uint8_t rgb[3],
-                              int tolerance);
+                              int limit);
 
 }  // namespace wayland_test

@@ -12,7 +12,6 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -26,25 +25,11 @@ namespace {
 using desktop::Edge;
 using gtk_test::wait_until;
 
-constexpr const char* app_id = "com.pelso.quota";
-constexpr const char* main_title = "Pelso AI Quota Tracker";
-constexpr std::chrono::milliseconds patient{90'000};
-constexpr int tolerance = 24;
 // The popover in logical pixels.
 constexpr int popover_width = 440;
 constexpr int popover_max_height = 760;
 
 std::string shot_path(const std::string& name) { return std::string(PELSO_SCREENSHOT_DIR) + "/wayland-" + name + ".png"; }
-
-// The view of sway's tree with this app id, tiled or floating; null when there is none.
-const json::Value* find_view(const json::Value& node, const std::string& id) {
-    if (node.contains("app_id") && node["app_id"].is_string() && node["app_id"].get<std::string>() == id) return &node;
-    for (const char* children : {"nodes", "floating_nodes"})
-        if (node.contains(children))
-            for (const auto& child : node[children])
-                if (const auto* found = find_view(child, id)) return found;
-    return nullptr;
-}
 
 struct Desk {
     Edge edge = Edge::Top;
@@ -88,13 +73,7 @@ protected:
     }
 
     // The app's view in sway's tree, with this title where one is given.
-    std::optional<json::Value> view(const std::string& title = {}) const {
-        const auto tree = desktop_->ask("get_tree");
-        if (!tree) return std::nullopt;
-        const auto* found = find_view(*tree, app_id);
-        if (found == nullptr || (!title.empty() && found->value("name", "") != title)) return std::nullopt;
-        return *found;
-    }
+    std::optional<json::Value> view(const std::string& title = {}) const { return desktop_->view(app_id, title); }
 
     std::optional<Box> item() const {
         const auto shot = desktop_->screenshot();
@@ -321,9 +300,8 @@ TEST_F(SwayPlacement, ThePopoversButtonRaisesAnOpenDashboard) {
                                {"--info", "--text=Another window"});
     ASSERT_TRUE(other.started()) << other.failure();
     const auto focused = [&](const std::string& id) {
-        const auto tree = desktop_->ask("get_tree");
-        const auto* found = tree ? find_view(*tree, id) : nullptr;
-        return found != nullptr && (*found)["focused"] == true;
+        const auto found = desktop_->view(id);
+        return found && (*found)["focused"] == true;
     };
     ASSERT_TRUE(wait_until([&] { return focused("zenity"); }, patient)) << "the other window never had the focus";
     EXPECT_TRUE(desktop_->save_screenshot(shot_path("dashboard-behind")));

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <ostream>
@@ -29,22 +28,8 @@ namespace {
 using desktop::Edge;
 using gtk_test::wait_until;
 
-constexpr const char* app_id = "com.pelso.quota";
-constexpr const char* main_title = "Pelso AI Quota Tracker";
-constexpr std::chrono::milliseconds patient{90'000};
-// Colours within this of the desktop's or the bar's are theirs.
-constexpr int tolerance = 24;
 // The rounded corners may stay clear: the rows are looked at inside them.
 constexpr int corner = 14;
-
-// Every window sway manages, tiled or floating, with its app id and title.
-void collect_views(const json::Value& node, std::vector<std::pair<std::string, std::string>>& views) {
-    if (node.contains("app_id") && !node["app_id"].is_null())
-        views.emplace_back(node["app_id"].get<std::string>(), node.value("name", ""));
-    for (const char* children : {"nodes", "floating_nodes"})
-        if (node.contains(children))
-            for (const auto& child : node[children]) collect_views(child, views);
-}
 
 class SwayPopover : public ::testing::TestWithParam<Edge> {
 protected:
@@ -85,13 +70,7 @@ protected:
     }
 
     bool has_view(const std::string& id, const std::string& title = {}) const {
-        const auto tree = desktop_->ask("get_tree");
-        if (!tree) return false;
-        std::vector<std::pair<std::string, std::string>> views;
-        collect_views(*tree, views);
-        for (const auto& [found_id, found_title] : views)
-            if (found_id == id && (title.empty() || found_title == title)) return true;
-        return false;
+        return desktop_->view(id, title).has_value();
     }
 
     // The tray's icons are what differs from the bar's colour inside it.
