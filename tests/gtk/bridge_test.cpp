@@ -4,6 +4,8 @@
 #include "common/temp_dir.hpp"
 #include "desktop/channel.hpp"
 #include "desktop/gtk/gtk_app.hpp"
+#include "gtk/app_process.hpp"
+#include "gtk/process_tree.hpp"
 #include "gtk/xvfb.hpp"
 #include "sni/private_bus.hpp"
 
@@ -12,7 +14,9 @@
 #include "shell/windows.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -147,6 +151,23 @@ std::string theme_variant(GtkWindow* window) {
     return variant;
 }
 
+// Once the app has gone, the web engine's helper processes still end on their
+// own and may write the page's storage on the way: its folder is removed only
+// after them.
+struct WebHelpersEnded {
+    WebHelpersEnded() = default;
+    WebHelpersEnded(const WebHelpersEnded&) = delete;
+    WebHelpersEnded& operator=(const WebHelpersEnded&) = delete;
+    ~WebHelpersEnded() {
+        const bool ended = wait_until([] {
+            const auto children = running_children(static_cast<int>(getpid()));
+            return std::none_of(children.begin(), children.end(),
+                                [](const std::string& name) { return name.starts_with("WebKit"); });
+        });
+        EXPECT_TRUE(ended) << "the web engine's helpers still run";
+    }
+};
+
 TEST(Bridge, GivesThePageEverythingItCalls) {
     // One display for the process: GTK cannot move to another once it is up.
     static Xvfb* xvfb = new Xvfb();
@@ -154,6 +175,7 @@ TEST(Bridge, GivesThePageEverythingItCalls) {
     const sni_test::PrivateBus bus;
     ASSERT_FALSE(bus.address().empty()) << bus.failure();
     const testing_support::TempDir home;
+    const WebHelpersEnded helpers_ended;
     g_setenv("DISPLAY", xvfb->display().c_str(), TRUE);
     g_setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), TRUE);
     g_setenv("XDG_DATA_HOME", (home / "data").c_str(), TRUE);

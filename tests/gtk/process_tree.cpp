@@ -10,18 +10,22 @@ namespace gtk_test {
 
 namespace {
 
-int parent_of(const std::filesystem::path& stat) {
+struct Stat {
+    char state = 0;
+    int parent = 0;
+};
+
+Stat stat_of(const std::filesystem::path& stat) {
     std::ifstream in(stat);
     std::string text;
     std::getline(in, text);
     // The name in parentheses may hold spaces: fields follow its closing one.
     const auto close = text.rfind(')');
-    if (close == std::string::npos) return 0;
+    if (close == std::string::npos) return {};
     std::istringstream fields(text.substr(close + 2));
-    char state = 0;
-    int parent = 0;
-    fields >> state >> parent;
-    return parent;
+    Stat read;
+    fields >> read.state >> read.parent;
+    return read;
 }
 
 std::string first_line(const std::filesystem::path& path) {
@@ -41,9 +45,21 @@ std::vector<int> process_tree(int pid) {
     std::vector<int> tree{pid};
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const auto name = entry.path().filename().string();
-        if (all_digits(name) && parent_of(entry.path() / "stat") == pid) tree.push_back(std::stoi(name));
+        if (all_digits(name) && stat_of(entry.path() / "stat").parent == pid) tree.push_back(std::stoi(name));
     }
     return tree;
+}
+
+std::vector<std::string> running_children(int pid) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const auto name = entry.path().filename().string();
+        if (!all_digits(name)) continue;
+        const Stat stat = stat_of(entry.path() / "stat");
+        if (stat.parent == pid && stat.state != 'Z') names.push_back(first_line(entry.path() / "comm"));
+    }
+    return names;
 }
 
 std::map<int, ThreadSwitches> voluntary_switches_of_tree(int pid) {

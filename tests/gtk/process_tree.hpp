@@ -9,6 +9,10 @@ namespace gtk_test {
 // The process and its children (the web engine's helpers).
 std::vector<int> process_tree(int pid);
 
+// The names of the children of `pid` that still run: one that has ended but
+// is not yet reaped has done all it will.
+std::vector<std::string> running_children(int pid);
+
 struct ThreadSwitches {
     std::string name;  // "<process>/<thread>", as the kernel shortens them
     long count = 0;
