@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sni_test {
@@ -524,6 +528,85 @@ TEST_F(StatusNotifierTest, TheHostsActivationTokenGoesWithTheNextActivateOnly) {
     // No waybar among the hosts: a point on the screen.
     EXPECT_FALSE(activations[0].point.in_bar);
     EXPECT_EQ(activations[1].token, "");
+    EXPECT_EQ(events_.size(), 2u);
+}
+
+// A tray host in a process of its own, started under a panel's program name,
+// which is what the item's survey of its hosts reads.
+class HostProcess {
+public:
+    HostProcess(const PrivateBus& bus, const char* program, const std::string& name) {
+        const std::string address = "DBUS_SESSION_BUS_ADDRESS=" + bus.address();
+        const char* argv[] = {PELSO_BUS_NAME_HOLDER, program, name.c_str(), nullptr};
+        const char* envp[] = {address.c_str(), nullptr};
+        GError* error = nullptr;
+        if (g_spawn_async(nullptr, const_cast<gchar**>(argv), const_cast<gchar**>(envp),
+                          static_cast<GSpawnFlags>(G_SPAWN_FILE_AND_ARGV_ZERO | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+                          nullptr, &pid_, &error) == FALSE) {
+            failure_ = error->message;
+            g_error_free(error);
+        }
+    }
+    ~HostProcess() {
+        if (pid_ == 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    const std::string& failure() const { return failure_; }
+
+private:
+    GPid pid_ = 0;
+    std::string failure_;
+};
+
+// waybar tells some clicks twice, a millisecond apart. Showing the popover on
+// a loaded machine takes longer than that while the second telling waits in
+// the queue; it is still the same click, and a later click is a new one.
+TEST_F(StatusNotifierTest, UnderWaybarAClickToldTwiceIsOneHoweverLongTheFirstTakesToHandle) {
+    const std::string host_name = "org.kde.StatusNotifierHost-waybar-" + std::to_string(getpid());
+    const HostProcess waybar(*bus_, "waybar", host_name);
+    ASSERT_EQ(waybar.failure(), "");
+    NameWatch host_present(host_.get(), host_name);
+    ASSERT_TRUE(run_until([&] { return host_present.present(); }));
+    std::vector<desktop::gtk::ItemActivation> activations;
+    options_.on_activation = [&](const desktop::gtk::ItemActivation& activation) { activations.push_back(activation); };
+    settings_.on_event = [this](const desktop::TrayEvent& event) {
+        events_.push_back(event);
+        if (events_.size() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    start_watcher();
+    SignalRecorder signals(host_.get(), StatusNotifier::item_path);
+    start_item();
+    // Its icon is announced once the survey of the hosts is done.
+    ASSERT_TRUE(run_until([&] { return signals.find("NewIcon") != nullptr; }));
+
+    // Both sent before either is answered, as waybar does.
+    int answered = 0;
+    const auto activate = [&] {
+        g_dbus_connection_call(
+            host_.get(), item_->bus_name().c_str(), StatusNotifier::item_path, item_interface, "Activate",
+            g_variant_new("(ii)", 10, 15), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+            [](GObject* bus, GAsyncResult* result, gpointer count) {
+                if (GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr))
+                    g_variant_unref(reply);
+                ++*static_cast<int*>(count);
+            },
+            &answered);
+    };
+    activate();
+    activate();
+    ASSERT_TRUE(run_until([&] { return answered == 2; }));
+    ASSERT_EQ(events_.size(), 1u);
+    ASSERT_EQ(activations.size(), 1u);
+    EXPECT_TRUE(activations[0].point.in_bar) << "the survey did not find waybar";
+
+    // Well after the first was handled: another click.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    activate();
+    ASSERT_TRUE(run_until([&] { return answered == 3; }));
     EXPECT_EQ(events_.size(), 2u);
 }
 

@@ -190,12 +190,14 @@ void pointer_method(ItemState& state, const gchar* name, GVariant* parameters, G
     gint32 y = 0;
     g_variant_get(parameters, "(ii)", &x, &y);
     // One click told twice (waybar does, once the focus has moved) would
-    // open the popover and close it at once: so soon after, it is that click.
-    const gint64 now = g_get_monotonic_time();
-    const bool repeated =
-        state.points_in_bar && state.last_activate_us != 0 && now - state.last_activate_us < same_click_us;
-    state.last_activate_us = now;
+    // open the popover and close it at once: so soon after the last click
+    // was handled, it is that click. From the end of its handling, not its
+    // start: the second telling waits in the queue while a loaded machine
+    // shows the popover.
+    const bool repeated = state.points_in_bar && state.last_activate_us != 0 &&
+                          g_get_monotonic_time() - state.last_activate_us < same_click_us;
     if (repeated) {
+        state.last_activate_us = g_get_monotonic_time();
         g_dbus_method_invocation_return_value(invocation, nullptr);
         return;
     }
@@ -209,9 +211,11 @@ void pointer_method(ItemState& state, const gchar* name, GVariant* parameters, G
                                     std::exchange(state.activation_token, {})};
     auto activated = state.on_activation;
     auto handler = state.on_event;  // the handlers may end this item
+    const std::shared_ptr<ItemState*> alive = state.alive;
     g_dbus_method_invocation_return_value(invocation, nullptr);
     if (activated) activated(activation);
     if (handler) handler(event);
+    if (ItemState* still = *alive) still->last_activate_us = g_get_monotonic_time();
 }
 
 void item_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,

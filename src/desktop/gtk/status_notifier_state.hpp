@@ -81,7 +81,7 @@ struct ItemState {
     bool points_physical = false;
     std::optional<TrayPlace> bar_tray;
     std::string activation_token;
-    gint64 last_activate_us = 0;  // monotonic
+    gint64 last_activate_us = 0;  // monotonic: when the last click was handled
     // The sequence the host's last token started, until the host's next call.
     std::string launch_id;
     std::function<void(const std::string&)> on_launch_done;
