@@ -2,8 +2,12 @@
 
 #include <sys/prctl.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 
 namespace sni_test {
 
@@ -17,6 +21,24 @@ std::string take_message(GError* error) {
 
 // A crashed test must not leave its daemon behind.
 void end_with_parent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }
+
+// Whether a process that runs with `variable` in its environment is left (one
+// that ended but is not yet reaped has done all it will).
+bool any_running_with(const std::string& variable) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        if (entry.path().filename().string().find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        std::getline(stat, text);
+        const auto close = text.rfind(')');
+        if (close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z') continue;
+        std::ifstream environment(entry.path() / "environ", std::ios::binary);
+        for (std::string pair; std::getline(environment, pair, '\0');)
+            if (pair == variable) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -70,6 +92,13 @@ PrivateBus::~PrivateBus() {
     g_subprocess_force_exit(daemon_);
     g_subprocess_wait(daemon_, nullptr, nullptr);
     g_object_unref(daemon_);
+    // What the bus started on demand (detached from it) ends on its own once
+    // the bus is gone, and dconf writes its file on the way: the folder goes
+    // after them. The limit only leaves behind a helper that never ends.
+    const std::string marker = "XDG_RUNTIME_DIR=" + (dir_ / "runtime").string();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (any_running_with(marker) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 Connection PrivateBus::connect() const {
