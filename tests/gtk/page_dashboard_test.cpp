@@ -103,8 +103,11 @@ protected:
             << session_.run(main_page, text_of_page) << session_.app_log();
     }
 
-    bool run_sent(const char* url, const std::string& script) {
-        return session_.run(url, script + ", 'sent'") == "sent";
+    // Says on a failure what the page answered, or why it did not.
+    ::testing::AssertionResult run_sent(const char* url, const std::string& script) {
+        const std::string answer = session_.run(url, script + ", 'sent'");
+        if (answer == "sent") return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the page answered: " << answer;
     }
 
     LoopbackSession session_;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <chrono>
 #include <regex>
@@ -86,22 +87,22 @@ public:
 
     Result<std::string> read_text() {
         while (true) {
-            if (!need(2)) return fail("closed");
+            if (!need(2)) return fail(ended());
             const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(buffer_[i]); };
             const unsigned opcode = byte(0) & 0x0f;
             std::size_t size = byte(1) & 0x7f;
             std::size_t header = 2;
             if (size == 126) {
-                if (!need(4)) return fail("closed");
+                if (!need(4)) return fail(ended());
                 size = (std::size_t{byte(2)} << 8) | byte(3);
                 header = 4;
             } else if (size == 127) {
-                if (!need(10)) return fail("closed");
+                if (!need(10)) return fail(ended());
                 size = 0;
                 for (std::size_t i = 2; i < 10; ++i) size = (size << 8) | byte(i);
                 header = 10;
             }
-            if (!need(header + size)) return fail("closed");
+            if (!need(header + size)) return fail(ended());
             std::string payload = buffer_.substr(header, size);
             buffer_.erase(0, header + size);
             if (opcode == 0x1) return payload;
@@ -119,9 +120,12 @@ private:
         }
         return true;
     }
+    // Why the last read ended the message.
+    std::string ended() const { return timed_out_ ? "no answer within 30 s" : "closed"; }
     bool receive() {
         char chunk[65536];
         const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        timed_out_ = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         if (n <= 0) return false;
         buffer_.append(chunk, static_cast<std::size_t>(n));
         return true;
@@ -134,6 +138,7 @@ private:
 
     int fd_ = -1;
     std::string buffer_;
+    bool timed_out_ = false;
 };
 
 // Each evaluation's own message id, across every inspector of the process
@@ -217,7 +222,12 @@ Result<std::string> PageInspector::evaluate(const std::string& url, const std::s
         auto text = socket.read_text();
         if (!text) return fail(text.error());
         auto message = json::Value::parse(*text, nullptr, false);
-        if (!message.is_object() || message.value("method", "") != "Target.dispatchMessageFromTarget") continue;
+        if (!message.is_object()) continue;
+        // Refused on the way (the page's target went while we spoke to it):
+        // it never reached the page.
+        if (message.value("id", std::int64_t{0}) == id && message.contains("error"))
+            return unsent("the inspector refused it: " + *text);
+        if (message.value("method", "") != "Target.dispatchMessageFromTarget") continue;
         auto inner = json::Value::parse(message.value("/params/message"_json_pointer, ""), nullptr, false);
         if (!inner.is_object() || inner.value("id", std::int64_t{0}) != id) continue;
         if (!inner.contains("result") || !inner["result"].contains("result")) return fail("no result: " + *text);
