@@ -1,32 +1,15 @@
 #include "gtk/process_tree.hpp"
 
+#include "common/process_table.hpp"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace gtk_test {
 
 namespace {
-
-struct Stat {
-    char state = 0;
-    int parent = 0;
-};
-
-Stat stat_of(const std::filesystem::path& stat) {
-    std::ifstream in(stat);
-    std::string text;
-    std::getline(in, text);
-    // The name in parentheses may hold spaces: fields follow its closing one.
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) return {};
-    std::istringstream fields(text.substr(close + 2));
-    Stat read;
-    fields >> read.state >> read.parent;
-    return read;
-}
 
 std::string first_line(const std::filesystem::path& path) {
     std::ifstream in(path);
@@ -35,30 +18,19 @@ std::string first_line(const std::filesystem::path& path) {
     return line;
 }
 
-bool all_digits(const std::string& name) {
-    return !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
-}
-
 }  // namespace
 
 std::vector<int> process_tree(int pid) {
     std::vector<int> tree{pid};
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const auto name = entry.path().filename().string();
-        if (all_digits(name) && stat_of(entry.path() / "stat").parent == pid) tree.push_back(std::stoi(name));
-    }
+    for (const auto& process : testing_support::process_table())
+        if (process.parent == pid) tree.push_back(process.pid);
     return tree;
 }
 
 std::vector<std::string> running_children(int pid) {
     std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const auto name = entry.path().filename().string();
-        if (!all_digits(name)) continue;
-        const Stat stat = stat_of(entry.path() / "stat");
-        if (stat.parent == pid && stat.state != 'Z') names.push_back(first_line(entry.path() / "comm"));
-    }
+    for (const auto& process : testing_support::process_table())
+        if (process.parent == pid && process.running) names.push_back(testing_support::process_name(process.pid));
     return names;
 }
 

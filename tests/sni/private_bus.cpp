@@ -1,11 +1,12 @@
 #include "sni/private_bus.hpp"
 
+#include "common/process_table.hpp"
+
 #include <sys/prctl.h>
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -22,21 +23,10 @@ std::string take_message(GError* error) {
 // A crashed test must not leave its daemon behind.
 void end_with_parent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGTERM); }
 
-// Whether a process that runs with `variable` in its environment is left (one
-// that ended but is not yet reaped has done all it will).
-bool any_running_with(const std::string& variable) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        if (entry.path().filename().string().find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text;
-        std::getline(stat, text);
-        const auto close = text.rfind(')');
-        if (close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z') continue;
-        std::ifstream environment(entry.path() / "environ", std::ios::binary);
-        for (std::string pair; std::getline(environment, pair, '\0');)
-            if (pair == variable) return true;
-    }
+// Whether a process that still runs has `pair` in its environment.
+bool any_running_with(const std::string& pair) {
+    for (const auto& process : testing_support::process_table())
+        if (process.running && testing_support::has_environment(process.pid, pair)) return true;
     return false;
 }
 

@@ -194,10 +194,11 @@ void pointer_method(ItemState& state, const gchar* name, GVariant* parameters, G
     // was handled, it is that click. From the end of its handling, not its
     // start: the second telling waits in the queue while a loaded machine
     // shows the popover.
-    const bool repeated = state.points_in_bar && state.last_activate_us != 0 &&
-                          g_get_monotonic_time() - state.last_activate_us < same_click_us;
+    const gint64 now = g_get_monotonic_time();
+    const bool repeated =
+        state.points_in_bar && state.last_activate_us != 0 && now - state.last_activate_us < same_click_us;
     if (repeated) {
-        state.last_activate_us = g_get_monotonic_time();
+        state.last_activate_us = now;
         g_dbus_method_invocation_return_value(invocation, nullptr);
         return;
     }
