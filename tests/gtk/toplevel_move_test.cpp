@@ -1,7 +1,7 @@
 #include "desktop/gtk/toplevel_move.hpp"
 #include "gtk/app_process.hpp"
+#include "gtk/own_display.hpp"
 #include "gtk/x_client.hpp"
-#include "gtk/xvfb.hpp"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -18,15 +18,7 @@ namespace {
 // click on the tray item) shows next where it was moved since, not where
 // that brief showing was.
 TEST(ToplevelMove, AWindowShownAndHiddenAtOnceShowsNextWhereItWasMoved) {
-    // GTK keeps the display it opened for the rest of the process.
-    if (gdk_display_get_default() == nullptr) {
-        static Xvfb* xvfb = new Xvfb();
-        ASSERT_FALSE(xvfb->display().empty()) << xvfb->failure();
-        g_setenv("DISPLAY", xvfb->display().c_str(), TRUE);
-        g_setenv("GDK_BACKEND", "x11", TRUE);
-        g_setenv("NO_AT_BRIDGE", "1", TRUE);
-        ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    }
+    ASSERT_EQ(gtk_on_own_display(), "");
     XClient x(gdk_display_get_name(gdk_display_get_default()));
     ASSERT_TRUE(x.connected());
     GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
