@@ -186,6 +186,17 @@ protected:
         return at;
     }
 
+    // What a failure says of a window: whether it shows, and where.
+    std::string seen(unsigned long window) {
+        std::ostringstream text;
+        text << (x_->viewable(window) ? "shown" : "not shown");
+        if (const auto at = x_->geometry(window))
+            text << " at " << at->x << "," << at->y << ", " << at->width << " x " << at->height;
+        else
+            text << ", no such window";
+        return text.str();
+    }
+
     // The share of a window's pixels that are pure black.
     std::optional<double> black_share(unsigned long window) {
         // From the screen, so the capture is what shows, whatever the window's own depth.
@@ -434,42 +445,35 @@ TEST_F(DesktopSession, TheMenusFirstEntryOpensThePopoverAtTheTopRightBeforeAnyCl
     auto running = start_app("menu-first");
     ASSERT_TRUE(running) << running.error();
     const auto show = menu_id(running->item, messages::t("en-US", "Tray.ShowQuotas"));
-    ASSERT_TRUE(show);
+    ASSERT_TRUE(show) << "the menu has no entry that shows the popover";
     const auto click_entry = [&] {
         return sni_test::call(peer_.get(), running->item, menu_path, "com.canonical.dbusmenu", "Event",
                               g_variant_new("(isvu)", *show, "clicked", g_variant_new_int32(0), 0u))
             .error;
     };
+    const auto at_top_right = [](const XClient::Geometry& at) { return at.x + at.width == Xvfb::width && at.y == 0; };
+    const auto shown = [&](bool wanted) { return wait_until([&] { return x_->viewable(running->popover) == wanted; }); };
     ASSERT_EQ(click_entry(), "");
-    ASSERT_TRUE(wait_until([&] { return x_->viewable(running->popover); })) << running->app->stderr_text();
-    const auto placed = placed_when(running->popover, [](const XClient::Geometry& at) {
-        return at.x + at.width == Xvfb::width && at.y == 0;
-    });
-    ASSERT_TRUE(placed);
-    EXPECT_EQ(placed->x + placed->width, Xvfb::width);
-    EXPECT_EQ(placed->y, 0);
+    ASSERT_TRUE(shown(true)) << seen(running->popover) << "\n" << running->app->stderr_text();
+    const auto placed = placed_when(running->popover, at_top_right);
+    EXPECT_TRUE(placed && at_top_right(*placed)) << seen(running->popover);
     ASSERT_EQ(click_entry(), "");
-    EXPECT_TRUE(wait_until([&] { return !x_->viewable(running->popover); }));
+    ASSERT_TRUE(shown(false)) << seen(running->popover);
 
     // The point of a click that hid the popover places no later showing: the
     // panel may have moved since.
     const int x = 100, y = Xvfb::height - 1;
+    const auto at_bottom_left = [](const XClient::Geometry& at) { return at.x == 0 && at.y + at.height == Xvfb::height; };
     ASSERT_EQ(activate(running->item, x, y).error, "");
-    ASSERT_TRUE(wait_until([&] { return x_->viewable(running->popover); }));
-    const auto low = placed_when(running->popover, [](const XClient::Geometry& at) {
-        return at.x == 0 && at.y + at.height == Xvfb::height;
-    });
-    ASSERT_TRUE(low && low->x == 0 && low->y + low->height == Xvfb::height);
+    ASSERT_TRUE(shown(true)) << seen(running->popover);
+    const auto low = placed_when(running->popover, at_bottom_left);
+    ASSERT_TRUE(low && at_bottom_left(*low)) << seen(running->popover);
     ASSERT_EQ(activate(running->item, x, y).error, "");
-    ASSERT_TRUE(wait_until([&] { return !x_->viewable(running->popover); }));
+    ASSERT_TRUE(shown(false)) << seen(running->popover);
     ASSERT_EQ(click_entry(), "");
-    ASSERT_TRUE(wait_until([&] { return x_->viewable(running->popover); }));
-    const auto again = placed_when(running->popover, [](const XClient::Geometry& at) {
-        return at.x + at.width == Xvfb::width && at.y == 0;
-    });
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->x + again->width, Xvfb::width) << "placed by the point of the click that hid it";
-    EXPECT_EQ(again->y, 0);
+    ASSERT_TRUE(shown(true)) << seen(running->popover);
+    const auto again = placed_when(running->popover, at_top_right);
+    EXPECT_TRUE(again && at_top_right(*again)) << seen(running->popover);
 }
 
 TEST_F(DesktopSession, AClosedPopoverShowsAgainOnTheNextClick) {

@@ -120,7 +120,7 @@ std::string LoopbackSession::run(const char* url, const std::string& expression)
     return value ? *value : value.error();
 }
 
-bool LoopbackSession::click(const char* url, const std::string& element) {
+::testing::AssertionResult LoopbackSession::click(const char* url, const std::string& element) {
     // Looked at and clicked in one evaluation, so what was ready is what is
     // clicked; the click leaves its own mark, so a look whose answer was lost
     // is never clicked again.
@@ -129,23 +129,35 @@ bool LoopbackSession::click(const char* url, const std::string& element) {
                                          ready_for_a_click(element) + ") return 'waiting'; window.testClicked = " +
                                          number + "; window.testLastClicked = (" + element + "); window.testLastClicked.click(); return 'clicked'; })()";
     const PageInspector inspector(inspector_port());
-    return wait_until(
+    std::string last;
+    const bool clicked = wait_until(
         [&] {
             const auto answer = inspector.evaluate(url, click_when_ready);
+            last = answer ? *answer : answer.error();
             return answer && *answer == "clicked";
         },
         patient_wait);
+    if (clicked) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "not clicked; the last look: " << last << "; the element: "
+           << run(url, "(() => { const e = " + element + "; return e ? `${e.outerHTML.slice(0, 300)}, shown: "
+                       "${e.getClientRects().length > 0}, disabled: ${e.disabled}` : 'none'; })()");
 }
 
-bool LoopbackSession::press(const char* url, const std::string& name) { return click(url, button_named(name)); }
+::testing::AssertionResult LoopbackSession::press(const char* url, const std::string& name) {
+    return click(url, button_named(name));
+}
 
-bool LoopbackSession::fill(const char* url, const std::string& input, const std::string& text) {
+::testing::AssertionResult LoopbackSession::fill(const char* url, const std::string& input, const std::string& text) {
     // The value's own setter, so React's tracker sees a change to report.
-    if (!page_shows(url, "!!" + input)) return false;
-    return run(url, "(() => { const input = " + input + "; input.focus();"
-                    " Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, " +
-                        js_string(text) + "); input.dispatchEvent(new Event('input', {bubbles: true}));"
-                    " return 'filled'; })()") == "filled";
+    if (!page_shows(url, "!!" + input)) return ::testing::AssertionFailure() << "no input " << input;
+    const std::string answer =
+        run(url, "(() => { const input = " + input + "; input.focus();"
+                 " Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, " +
+                     js_string(text) + "); input.dispatchEvent(new Event('input', {bubbles: true}));"
+                 " return 'filled'; })()");
+    if (answer == "filled") return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the page answered: " << answer;
 }
 
 bool LoopbackSession::let_it_paint(const char* url) {

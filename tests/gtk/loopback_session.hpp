@@ -15,6 +15,8 @@
 #include "oauth/login_outcome.hpp"
 #include "support/result.hpp"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -92,12 +94,13 @@ public:
     std::string run(const char* url, const std::string& expression);
     // Waits until `element` (an expression) is there and enabled, and clicks it once;
     // the page keeps it as window.testLastClicked, for a failure to describe.
-    bool click(const char* url, const std::string& element);
+    // A failure says what the page last answered and what the element was.
+    ::testing::AssertionResult click(const char* url, const std::string& element);
     // Waits for the button `name` (see button_named) and clicks it once.
-    bool press(const char* url, const std::string& name);
+    ::testing::AssertionResult press(const char* url, const std::string& name);
     // Types `text` into the input `input` (an expression) as a person would:
-    // React sees the change.
-    bool fill(const char* url, const std::string& input, const std::string& text);
+    // React sees the change. A failure says what the page answered.
+    ::testing::AssertionResult fill(const char* url, const std::string& input, const std::string& text);
     // Waits until the page at `url` has drawn two frames since now.
     bool let_it_paint(const char* url = main_page);
     // The whole screen into the build folder; prints where it went.

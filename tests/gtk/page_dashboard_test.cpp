@@ -254,7 +254,9 @@ TEST_F(PageInTheApp, ARenameFromTheDialogReachesTheCardAndTheTray) {
     ASSERT_TRUE(session_.press(main_page, "Rename"))
         << session_.run(main_page, text_of_page) << "\nthe actions button: " << session_.run(main_page, clicked_state);
     const std::string field = "document.querySelector('[role=dialog] input')";
-    ASSERT_TRUE(session_.page_shows(main_page, "document.activeElement === " + field));
+    const std::string focused = "document.activeElement?.outerHTML";
+    ASSERT_TRUE(session_.page_shows(main_page, "document.activeElement === " + field))
+        << session_.run(main_page, focused) << "\n" << session_.run(main_page, text_of_page);
     ASSERT_TRUE(session_.fill(main_page, field, "  Side project "));
     ASSERT_TRUE(session_.press(main_page, "Save"));
 
@@ -280,7 +282,8 @@ TEST_F(PageInTheApp, ARenameFromTheDialogReachesTheCardAndTheTray) {
     // Only blanks clear the label: the card shows the account's own name again.
     ASSERT_TRUE(session_.click(main_page, codex_card + "?.querySelector('button[aria-label^=\"Actions for\"]')"));
     ASSERT_TRUE(session_.press(main_page, "Rename"));
-    ASSERT_TRUE(session_.page_shows(main_page, field + "?.value === 'Side project'"));
+    ASSERT_TRUE(session_.page_shows(main_page, field + "?.value === 'Side project'"))
+        << session_.run(main_page, field + "?.value") << "\n" << session_.run(main_page, text_of_page);
     ASSERT_TRUE(session_.fill(main_page, field, "   "));
     ASSERT_TRUE(session_.press(main_page, "Save"));
     EXPECT_TRUE(session_.page_shows(main_page, "!document.querySelector('[role=dialog]') && " + codex_card +

@@ -1,5 +1,5 @@
 #include "desktop/gtk/panel_theme.hpp"
-#include "gtk/xvfb.hpp"
+#include "gtk/own_display.hpp"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -10,14 +10,7 @@ namespace gtk_test {
 namespace {
 
 TEST(PanelTheme, GivesTheTextColourOfALightOrADarkPanel) {
-    // GTK keeps the display it opened for the rest of the process.
-    if (gdk_display_get_default() == nullptr) {
-        static Xvfb* xvfb = new Xvfb();
-        ASSERT_FALSE(xvfb->display().empty()) << xvfb->failure();
-        g_setenv("DISPLAY", xvfb->display().c_str(), TRUE);
-        g_setenv("NO_AT_BRIDGE", "1", TRUE);
-        ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    }
+    ASSERT_EQ(gtk_on_own_display(), "");
     g_object_set(gtk_settings_get_default(), "gtk-theme-name", "Adwaita", nullptr);
     struct Case {
         bool dark;

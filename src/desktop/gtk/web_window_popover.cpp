@@ -5,6 +5,7 @@
 
 #include "desktop/gtk/layer_popover.hpp"
 #include "desktop/gtk/popover_site.hpp"
+#include "desktop/gtk/toplevel_move.hpp"
 #include "desktop/gtk/xwayland_work_area.hpp"
 #include "desktop/popover_placement.hpp"
 
@@ -140,7 +141,7 @@ Result<void> WebWindow::place(const std::optional<ItemPoint>& point, int width, 
     }
     const Point at =
         popover_position({site->item.point.x, site->item.point.y, 0, 0}, {width, height}, site->output, site->work_area);
-    gtk_window_move(window_, at.x, at.y);
+    move_toplevel(window_, at.x, at.y);
     return {};
 }
 
