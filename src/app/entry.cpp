@@ -14,10 +14,18 @@ namespace {
 // Long enough for the loops to see their stop; a request still in flight is abandoned.
 constexpr auto task_grace = std::chrono::milliseconds(1500);
 
+// True when some outlived it, and would outlive what they use.
+bool tasks_outlive_grace(desktop::Backend& desktop) {
+    const auto core = desktop.state<Core>();
+    return core && core->runtime.shutdown(task_grace) > 0;
+}
+
 }  // namespace
 
 int run(desktop::Backend& desktop, const SetupOptions& setup, const std::function<void()>& started) {
     desktop.set_commands(dispatch);
+    // A lost display ends the program where its loop cannot return: the tasks get their grace there too.
+    desktop.set_ending([&desktop] { (void)tasks_outlive_grace(desktop); });
     const int status = desktop.run([&desktop, &setup, &started] {
         if (auto ready = run_setup(desktop, setup); !ready) {
             std::fprintf(stderr, "%s\n", setup_failure_message(ready.error().text).c_str());
@@ -31,8 +39,7 @@ int run(desktop::Backend& desktop, const SetupOptions& setup, const std::functio
         if (started) started();
     });
 
-    // Tasks still running after the grace would outlive what they use.
-    if (const auto core = desktop.state<Core>(); core && core->runtime.shutdown(task_grace) > 0) {
+    if (tasks_outlive_grace(desktop)) {
         std::fflush(nullptr);
         std::_Exit(status);
     }

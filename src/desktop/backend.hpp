@@ -25,6 +25,11 @@ public:
     // (a backend may end without it: a second instance only wakes the first).
     // Returns the status given to exit().
     virtual int run(std::function<void()> ready) = 0;
+    // What must happen before the process ends outside the loop, as when
+    // the display is lost while the loop cannot return: it runs once, on any
+    // thread, and the process then exits with status 1. Set before run(). A
+    // backend whose display cannot go never calls it.
+    virtual void set_ending(std::function<void()> ending) { (void)ending; }
     // Tells a person who may not read standard error why the program cannot
     // go on; returns once it has been seen. Main thread only.
     virtual void show_failure(std::string_view heading, std::string_view details) = 0;

@@ -20,6 +20,7 @@
 #include "messages/messages.hpp"
 #include "sni/fake_watcher.hpp"
 #include "sni/main_loop.hpp"
+#include "sni/menu_entries.hpp"
 #include "sni/private_bus.hpp"
 #include "support/result.hpp"
 
@@ -152,29 +153,7 @@ protected:
 
     // The menu's id of the entry with this label, from the item's own layout.
     std::optional<int> menu_id(const std::string& item, const std::string& label) {
-        auto layout = sni_test::call(peer_.get(), item, menu_path, "com.canonical.dbusmenu", "GetLayout",
-                                     g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
-        if (!layout.value) return std::nullopt;
-        GVariant* root = g_variant_get_child_value(layout.value.get(), 1);
-        GVariant* children = g_variant_get_child_value(root, 2);
-        std::optional<int> found;
-        for (gsize i = 0; i < g_variant_n_children(children) && !found; ++i) {
-            GVariant* boxed = g_variant_get_child_value(children, i);
-            GVariant* child = g_variant_get_variant(boxed);
-            gint32 id = 0;
-            GVariant* properties = nullptr;
-            GVariant* grandchildren = nullptr;
-            g_variant_get(child, "(i@a{sv}@av)", &id, &properties, &grandchildren);
-            const gchar* text = nullptr;
-            if (g_variant_lookup(properties, "label", "&s", &text) && label == text) found = id;
-            g_variant_unref(properties);
-            g_variant_unref(grandchildren);
-            g_variant_unref(child);
-            g_variant_unref(boxed);
-        }
-        g_variant_unref(children);
-        g_variant_unref(root);
-        return found;
+        return sni_test::menu_entry_id(peer_.get(), item, label);
     }
 
     // The window's place once `wanted` holds of it (a move may follow a map

@@ -5,6 +5,7 @@
 
 #include <glib.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -179,13 +180,30 @@ SwayDesktop::SwayDesktop(desktop::Edge bar_edge, SwayOptions options)
         failure_ = "waybar's bar did not come up: " + logs();
         return;
     }
+    if (options_.pointer) add_pointer();
+}
+
+bool SwayDesktop::add_pointer() {
     pointer_ = std::make_unique<VirtualPointer>(display_, output_width, output_height);
     if (!pointer_->failure().empty()) {
         failure_ = pointer_->failure();
-        return;
+        return false;
     }
     // Moved once, so the cursor hides as after any move.
     if (!pointer_->move_to(output_width / 2, output_height / 2)) failure_ = "the pointer did not move";
+    return failure_.empty();
+}
+
+bool SwayDesktop::add_keyboard() {
+    // wtype's keyboard lasts while it sleeps.
+    keyboard_ = std::make_unique<gtk_test::AppProcess>("/usr/bin/wtype", tool_environment(), dir_ / "keyboard.log",
+                                                       std::vector<std::string>{"-s", "3600000"});
+    if (!keyboard_->started()) failure_ = "the keyboard did not come: " + keyboard_->failure();
+    return keyboard_->started();
+}
+
+void SwayDesktop::end_sway() {
+    if (sway_ && sway_->started()) kill(sway_->pid(), SIGKILL);
 }
 
 bool SwayDesktop::bar_reserves_its_edge() const {
@@ -206,6 +224,7 @@ bool SwayDesktop::change_scale(int scale) {
 }
 
 SwayDesktop::~SwayDesktop() {
+    keyboard_.reset();
     pointer_.reset();
     waybar_.reset();
     sway_.reset();
@@ -299,6 +318,20 @@ std::string SwayDesktop::logs() const {
     if (waybar_)
         text += std::string("\nwaybar") + (waybar_->running() ? "" : " (ended)") + ":\n" + waybar_->stderr_text();
     return text;
+}
+
+std::optional<Box> settled_box(const std::function<std::optional<Box>()>& look, int min_height) {
+    std::optional<Box> last;
+    std::optional<Box> settled;
+    wait_until([&] {
+        const auto now = look();
+        const bool same = now && last && now->left == last->left && now->top == last->top &&
+                          now->right == last->right && now->bottom == last->bottom;
+        last = now;
+        if (same && now->height() >= min_height) settled = now;
+        return settled.has_value();
+    }, patient);
+    return settled;
 }
 
 void for_each_pixel(const desktop::Image& image, const Box& box,

@@ -47,6 +47,9 @@ struct Box {
 struct SwayOptions {
     int scale = 1;             // the output's scale: its logical size is its pixels over this
     std::string extra_config;  // more lines of sway's configuration
+    // The test's pointer on the seat from the start; without it the seat
+    // has none until add_pointer().
+    bool pointer = true;
 };
 
 class SwayDesktop {
@@ -63,6 +66,8 @@ public:
     // The environment a Wayland client of this desktop runs with, in its own home.
     std::map<std::string, std::string> client_environment(const testing_support::TempDir& home) const;
     const std::string& bus_address() const { return bus_.address(); }
+    // A connection to its session bus, as another client has.
+    sni_test::Connection connect_bus() const { return bus_.connect(); }
 
     // sway's answer to an IPC message (swaymsg -t), parsed; none when it fails.
     std::optional<json::Value> ask(const std::string& type, const std::string& payload = {}) const;
@@ -83,8 +88,15 @@ public:
     bool change_scale(int scale);
 
     VirtualPointer& pointer() { return *pointer_; }
+    // The seat's pointer, as a mouse that connects; false (and failure() says why) when it did not come.
+    bool add_pointer();
+    // A keyboard that stays on the seat until the desktop ends, as one
+    // plugged in does; the seat has none before.
+    bool add_keyboard();
     // A key on a keyboard of the test's own.
     bool press_key(const std::string& name) const;
+    // sway ends at once, as when it crashes: its clients lose their connection.
+    void end_sway();
 
     std::string logs() const;
 
@@ -103,9 +115,14 @@ private:
     std::unique_ptr<gtk_test::AppProcess> sway_;
     std::unique_ptr<gtk_test::AppProcess> waybar_;
     std::unique_ptr<VirtualPointer> pointer_;
+    std::unique_ptr<gtk_test::AppProcess> keyboard_;
     std::string failure_;
 };
 
+// What `look` finds once it holds still (the same box twice running) and is
+// at least `min_height` tall, as a popover done growing to its rows; none
+// when it never does.
+std::optional<Box> settled_box(const std::function<std::optional<Box>()>& look, int min_height);
 // Each pixel of `box` (clipped to the image) with its red, green and blue.
 void for_each_pixel(const desktop::Image& image, const Box& box,
                     const std::function<void(int x, int y, const std::uint8_t* rgb)>& visit);

@@ -102,17 +102,7 @@ protected:
 
     // Shown and done resizing to its rows: the same box twice running.
     std::optional<Box> settled_popover() {
-        std::optional<Box> last;
-        std::optional<Box> settled;
-        wait_until([&] {
-            const auto now = popover();
-            const bool same = now && last && now->left == last->left && now->top == last->top &&
-                              now->right == last->right && now->bottom == last->bottom;
-            last = now;
-            if (same && now->height() >= 120 * desktop_->scale()) settled = now;
-            return settled.has_value();
-        }, patient);
-        return settled;
+        return settled_box([&] { return popover(); }, 120 * desktop_->scale());
     }
 
     // Then off to the far corner of the desktop, or waybar's tooltip for the

@@ -96,17 +96,7 @@ protected:
 
     // Shown, and done growing or shrinking to its rows: the same box twice running.
     std::optional<Box> settled_popover(desktop::Image& shown) {
-        std::optional<Box> last;
-        std::optional<Box> settled;
-        wait_until([&] {
-            const auto now = popover(&shown);
-            const bool same = now && last && now->left == last->left && now->top == last->top &&
-                              now->right == last->right && now->bottom == last->bottom;
-            last = now;
-            if (same && now->height() >= 120) settled = now;
-            return settled.has_value();
-        }, patient);
-        return settled;
+        return settled_box([&] { return popover(&shown); }, 120);
     }
 
     // Then off the bar: resting on the item, the pointer brings up the bar's

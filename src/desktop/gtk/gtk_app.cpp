@@ -8,6 +8,7 @@
 #include "desktop/gtk/framework_commands.hpp"
 #include "desktop/gtk/gtk_tray.hpp"
 #include "desktop/gtk/listeners.hpp"
+#include "desktop/gtk/lost_display.hpp"
 #include "desktop/gtk/main_thread.hpp"
 #include "desktop/gtk/page_reply.hpp"
 #include "desktop/gtk/page_scheme.hpp"
@@ -19,11 +20,15 @@
 #include "desktop/running_executable.hpp"
 
 #include <fmt/format.h>
+#include <gdk/gdkwayland.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <wayland-client.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -34,6 +39,9 @@ namespace desktop::gtk {
 namespace {
 
 constexpr const char* platform_changed_event = "platform:changed";
+// How long a main loop that is up takes to see its connection gone; past
+// it, the loop is stuck in a wait of GTK's own.
+constexpr std::chrono::milliseconds main_loop_patience{1000};
 
 const char* home_folder() {
     const char* home = std::getenv("HOME");
@@ -111,7 +119,9 @@ public:
         // as the menu's Quit does: the loop unwinds and the tasks get their grace.
         const guint terminate = g_unix_signal_add(SIGTERM, on_stop_signal, this);
         const guint interrupt = g_unix_signal_add(SIGINT, on_stop_signal, this);
+        watch_display();
         const int status = g_application_run(G_APPLICATION(application_), 1, argv);
+        lost_watch_.reset();
         g_source_remove(terminate);
         g_source_remove(interrupt);
         main_.close();
@@ -120,6 +130,7 @@ public:
     }
 
     void set_commands(CommandRunner commands) { commands_ = std::move(commands); }
+    void set_ending(std::function<void()> ending) { ending_ = std::move(ending); }
 
     // --- the App operations ---
 
@@ -273,6 +284,7 @@ public:
     }
     std::string take_activation_token() override { return std::exchange(activation_token_, {}); }
     WaylandActivation* wayland_activation() override { return activation_.get(); }
+    bool end_if_display_lost() override { return lost_watch_ && lost_watch_->end_if_lost(); }
 
     void page_message(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) override {
         Responder respond = page_responder(main_, reply, jsc_value_get_context(message));
@@ -355,6 +367,32 @@ private:
                                                       json::write_compact(window->platform_record())));
     }
 
+    // --- a lost display ---
+
+    void watch_display() {
+        GdkDisplay* display = gdk_display_get_default();
+        if (display == nullptr || !GDK_IS_WAYLAND_DISPLAY(display)) return;
+        wl_display* connection = gdk_wayland_display_get_wl_display(display);
+        lost_watch_ = std::make_unique<LostDisplayWatch>(
+            LostDisplayWatch::Display{wl_display_get_fd(connection),
+                                      [connection] { return wayland_failure(connection); }},
+            [this](const std::string& reason) { display_lost(reason); }, main_loop_patience);
+    }
+
+    // As GTK ends on a lost display, with one line and status 1, once the
+    // tasks have had the grace they have at Quit. The main thread may be
+    // stuck in GTK, so nothing unwinds: no window, view or GTK object is
+    // touched on the way out.
+    [[noreturn]] void display_lost(const std::string& reason) {
+        std::fprintf(stderr, "%s lost its display: %s.\n", std::string(context::identity().product_name).c_str(),
+                     reason.c_str());
+        std::fflush(stderr);
+        main_.close();
+        if (ending_) ending_();
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+
     static gboolean on_stop_signal(gpointer self) {
         static_cast<Impl*>(self)->exit(0);
         return G_SOURCE_CONTINUE;
@@ -405,6 +443,8 @@ private:
     Listeners listeners_;  // main thread only
     FrameworkCommands framework_{listeners_, app_};  // main thread only
     std::function<void()> ready_;
+    std::function<void()> ending_;  // set before the loop runs
+    std::unique_ptr<LostDisplayWatch> lost_watch_;  // while the loop runs on a Wayland display
     bool started_ = false;
     bool default_icon_set_ = false;
     std::optional<ItemPoint> tray_point_;  // main thread only, as the next one
@@ -429,6 +469,7 @@ GtkApp::~GtkApp() = default;
 
 int GtkApp::run(std::function<void()> ready) { return impl_->run(std::move(ready)); }
 void GtkApp::set_commands(CommandRunner commands) { impl_->set_commands(std::move(commands)); }
+void GtkApp::set_ending(std::function<void()> ending) { impl_->set_ending(std::move(ending)); }
 void GtkApp::show_failure(std::string_view heading, std::string_view details) {
     show_failure_dialog(heading, details);
 }

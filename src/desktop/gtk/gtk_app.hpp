@@ -42,6 +42,9 @@ public:
     // and returns 0. Returns the status given to exit().
     int run(std::function<void()> ready) override;
     void set_commands(CommandRunner commands) override;
+    // On a Wayland display whose connection is lost: a line on standard
+    // error naming why, `ending`, then status 1.
+    void set_ending(std::function<void()> ending) override;
     void show_failure(std::string_view heading, std::string_view details) override;
 
     void emit(std::string_view event, const json::Ordered& payload) override;

@@ -322,6 +322,8 @@ Result<void> WebWindow::set_focus() {
                 gtk_widget_show(GTK_WIDGET(window_));
                 return {};
             }
+            // GTK waits here for a token of its own, and that wait never ends on a lost connection.
+            if (host_.end_if_display_lost()) return fail("The display is gone.");
             if (!token.empty()) gtk_window_set_startup_id(window_, token.c_str());
             gtk_window_present_with_time(window_, GDK_CURRENT_TIME);
             return {};

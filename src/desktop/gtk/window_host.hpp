@@ -47,6 +47,10 @@ public:
     virtual std::string take_activation_token() = 0;
     // XDG activation on a Wayland display; null elsewhere.
     virtual WaylandActivation* wayland_activation() = 0;
+    // Before a call that waits on the display (GTK's own raising on
+    // Wayland): ends the app when its connection is gone, so that the call
+    // never spins on it. False while the display is there.
+    virtual bool end_if_display_lost() = 0;
 };
 
 }  // namespace desktop::gtk
