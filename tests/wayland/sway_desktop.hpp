@@ -83,6 +83,12 @@ public:
     bool change_scale(int scale);
 
     VirtualPointer& pointer() { return *pointer_; }
+    // Moves the pointer to a spot where the desktop shows bare and waits
+    // until the output shows no cursor there. sway draws the cursor into the
+    // output, and so into every screenshot, until it hides it a while after
+    // the last move: a test parks the pointer before it reads pixels. False
+    // when it did not move or something other than the desktop shows there.
+    bool park_pointer(int x, int y);
     // A key on a keyboard of the test's own.
     bool press_key(const std::string& name) const;
 
