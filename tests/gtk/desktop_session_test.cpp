@@ -844,14 +844,23 @@ TEST_F(DesktopSession, ASecondStartOnTheSameDataFolderFromAnotherSessionSaysSoAn
 }
 
 TEST(NoDesktop, EndsAtOnceWithAClearMessage) {
-    const testing_support::TempDir home;
-    std::map<std::string, std::string> environment{{"HOME", home.path().string()},
-                                                   {"XDG_DATA_HOME", (home / "data").string()}};
-    AppProcess app(PELSO_QUOTA_EXE, environment, home / "stderr");
-    ASSERT_TRUE(app.started()) << app.failure();
-    EXPECT_EQ(app.wait_exit(), 1);
-    EXPECT_EQ(app.stderr_text(), "Pelso AI Quota Tracker needs a graphical desktop: no display was found.\n");
-    EXPECT_FALSE(std::filesystem::exists(home / "data")) << "nothing is started without a display";
+    struct Case {
+        const char* name;
+        const char* wayland_socket;  // in the home; none named when empty
+    };
+    for (const auto& c : {Case{"no display named", ""}, Case{"a Wayland display that is not there", "wayland-9"}}) {
+        const testing_support::TempDir home;
+        std::map<std::string, std::string> environment{{"HOME", home.path().string()},
+                                                       {"XDG_DATA_HOME", (home / "data").string()}};
+        if (*c.wayland_socket != '\0') environment["WAYLAND_DISPLAY"] = (home / c.wayland_socket).string();
+        AppProcess app(PELSO_QUOTA_EXE, environment, home / "stderr");
+        ASSERT_TRUE(app.started()) << app.failure();
+        EXPECT_EQ(app.wait_exit(), 1) << c.name;
+        EXPECT_EQ(app.stderr_text(),
+                  "Pelso AI Quota Tracker failed to start: it needs a graphical desktop and found no display.\n")
+            << c.name;
+        EXPECT_FALSE(std::filesystem::exists(home / "data")) << c.name << ": nothing is started without a display";
+    }
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ Xvfb::Xvfb() {
     // the abstract socket: no socket file or lock file in /tmp to leave behind.
     g_subprocess_launcher_take_fd(launcher, pipe_ends[1], 3);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    // -nocursor: the server draws no cursor into its framebuffer, not even
+    // one a window sets, so no capture of the screen can hold one.
     GError* error = nullptr;
     server_ = g_subprocess_launcher_spawn(launcher, &error, "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-nolisten",
                                           "unix", "-screen", "0", screen.c_str(), "-nocursor", nullptr);

@@ -189,8 +189,8 @@ bool SwayDesktop::add_pointer() {
         failure_ = pointer_->failure();
         return false;
     }
-    // Moved once, so the cursor hides as after any move.
-    if (!pointer_->move_to(output_width / 2, output_height / 2)) failure_ = "the pointer did not move";
+    // Parked at once, so even the first screenshot a test reads holds no cursor.
+    if (!park_pointer(output_width / 2, output_height / 2)) failure_ = "the pointer did not move or its cursor stayed";
     return failure_.empty();
 }
 
@@ -204,6 +204,17 @@ bool SwayDesktop::add_keyboard() {
 
 void SwayDesktop::end_sway() {
     if (sway_ && sway_->started()) kill(sway_->pid(), SIGKILL);
+}
+
+bool SwayDesktop::park_pointer(int x, int y) {
+    if (!pointer_->move_to(x, y)) return false;
+    // The cursor's image is its size (24 at scale 1) from its hot spot at most.
+    const int reach = 32 * options_.scale;
+    const Box around{x - reach, y - reach, x + reach, y + reach};
+    return wait_until([&] {
+        const auto shot = screenshot();
+        return shot && !box_unlike(*shot, around, desktop_rgb, tolerance);
+    }, patient);
 }
 
 bool SwayDesktop::bar_reserves_its_edge() const {

@@ -88,11 +88,19 @@ public:
     bool change_scale(int scale);
 
     VirtualPointer& pointer() { return *pointer_; }
-    // The seat's pointer, as a mouse that connects; false (and failure() says why) when it did not come.
+    // The seat's pointer, as a mouse that connects, parked at the centre of
+    // the output (bare there when it is called); false (and failure() says
+    // why) when it did not come.
     bool add_pointer();
     // A keyboard that stays on the seat until the desktop ends, as one
     // plugged in does; the seat has none before.
     bool add_keyboard();
+    // Moves the pointer to a spot where the desktop shows bare and waits
+    // until the output shows no cursor there. sway draws the cursor into the
+    // output, and so into every screenshot, until it hides it a while after
+    // the last move: a test parks the pointer before it reads pixels. False
+    // when it did not move or something other than the desktop shows there.
+    bool park_pointer(int x, int y);
     // A key on a keyboard of the test's own.
     bool press_key(const std::string& name) const;
     // sway ends at once, as when it crashes: its clients lose their connection.

@@ -110,9 +110,14 @@ protected:
     bool click_item() {
         const int x = item_->left + item_->width() / 2;
         const int y = item_->top + item_->height() / 2;
-        return desktop_->pointer().click(x, y) &&
-               desktop_->pointer().move_to(x < output_width / 2 ? output_width - 10 : 10,
-                                           y < output_height / 2 ? output_height - 10 : 10);
+        return desktop_->pointer().click(x, y) && park_pointer();
+    }
+    // The corner of the desktop farthest from the item, where nothing shows.
+    bool park_pointer() {
+        const int x = item_->left + item_->width() / 2;
+        const int y = item_->top + item_->height() / 2;
+        return desktop_->park_pointer(x < output_width / 2 ? output_width - 10 : 10,
+                                      y < output_height / 2 ? output_height - 10 : 10);
     }
 
     std::string log() const { return "app:\n" + (app_ ? app_->stderr_text() : "") + "\n" + desktop_->logs(); }
@@ -312,14 +317,16 @@ TEST_F(SwayPlacement, ThePopoversButtonRaisesAnOpenDashboard) {
     // header 6 px down. A press that comes while the page is still laying
     // out its rows may miss it: clicked again while the popover shows.
     gint64 clicked_us = 0;
+    bool parked = true;
     ASSERT_TRUE(wait_until([&] {
         if (focused(app_id)) return true;
         if (g_get_monotonic_time() - clicked_us > 3'000'000 && shown()) {
             clicked_us = g_get_monotonic_time();
-            desktop_->pointer().click(box->right - 22, box->top + 20);
+            // Off the strip again before it is looked at.
+            parked = desktop_->pointer().click(box->right - 22, box->top + 20) && park_pointer();
         }
-        return false;
-    }, patient)) << "the dashboard stayed behind"
+        return !parked;
+    }, patient) && parked) << "the dashboard stayed behind" << (parked ? "" : " (the pointer stayed on it)")
                  << (desktop_->save_screenshot(shot_path("dashboard-not-raised")) ? "" : "") << "\n"
                  << log();
     EXPECT_TRUE(desktop_->save_screenshot(shot_path("dashboard-raised")));

@@ -101,10 +101,12 @@ protected:
 
     // Then off the bar: resting on the item, the pointer brings up the bar's
     // tooltip for it, which shows beside the bar much as the popover does.
+    // Parked at the desktop's left edge, away from the popover on the item's side.
     bool click_item() {
         return desktop_->pointer().click(item_->left + item_->width() / 2, item_->top + item_->height() / 2) &&
-               desktop_->pointer().move_to(corner, output_height / 2);
+               park_pointer();
     }
+    bool park_pointer() { return desktop_->park_pointer(corner, output_height / 2); }
 
     std::string log() const { return "app:\n" + (app_ ? app_->stderr_text() : "") + "\n" + desktop_->logs(); }
 
@@ -154,7 +156,7 @@ TEST_P(SwayPopover, OpensAgainstTheBarOnTheItemsSideOpaqueAndHidesOnEveryWayOut)
     const auto hidden = [&] { return wait_until([&] { return !popover(); }, patient); };
     // A click on the desktop, away from the popover.
     const int away_x = box->left > output_width / 2 ? box->left / 2 : (box->right + output_width) / 2;
-    ASSERT_TRUE(desktop_->pointer().click(away_x, output_height / 2));
+    ASSERT_TRUE(desktop_->pointer().click(away_x, output_height / 2) && park_pointer());
     EXPECT_TRUE(hidden()) << "a click on the desktop left it up";
 
     const std::vector<std::pair<const char*, std::function<bool()>>> ways_out{

@@ -104,10 +104,11 @@ protected:
         return settled_box([&] { return popover(); }, 120);
     }
 
-    // Then off to the far corner, or the bar's tooltip for the item would count as part of the popover.
+    // Then parked in the far corner, or the bar's tooltip for the item or
+    // the cursor would count as part of the popover.
     bool click_item(const Box& item) {
         return desktop_->pointer().click(item.left + item.width() / 2, item.top + item.height() / 2) &&
-               desktop_->pointer().move_to(10, output_height - 10);
+               desktop_->park_pointer(10, output_height - 10);
     }
 
     std::string log() const { return "app:\n" + (app_ ? app_->stderr_text() : "") + "\n" + desktop_->logs(); }

@@ -13,8 +13,6 @@ namespace desktop::gtk {
 
 namespace {
 
-constexpr const char* no_display_text = "Pelso AI Quota Tracker needs a graphical desktop: no display was found.\n";
-
 bool has_display(int& argc, char**& argv) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
@@ -38,7 +36,9 @@ Result<std::unique_ptr<GtkApp>> make_desktop(int argc, char** argv) {
     g_setenv("JSC_useJIT", "false", FALSE);
     const std::string identifier(context::identity().identifier);
     name_program(identifier);
-    if (!has_display(argc, argv)) return fail(no_display_text);
+    if (!has_display(argc, argv))
+        return fail(std::string(context::identity().product_name) +
+                    " failed to start: it needs a graphical desktop and found no display.\n");
     name_program_class(identifier);
     g_set_application_name(std::string(context::identity().product_name).c_str());
 
