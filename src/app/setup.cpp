@@ -31,7 +31,7 @@ constexpr auto telemetry_timeout = std::chrono::seconds(5);
 json::Value app_opened_properties(const std::vector<model::ProviderConnection>& connections,
                                   const model::AppSettings& settings) {
     std::set<std::string> providers;
-    for (const auto& c : connections) providers.insert(std::string(model::to_text(c.provider)));
+    for (const auto& c : connections) providers.insert(std::string(model::stored_provider_key(c)));
     json::Value properties = json::Value::object();
     properties["connections"] = connections.size();
     properties["providers"] = json::Value(providers);

@@ -4,10 +4,12 @@
 #include "credentials/private_file.hpp"
 #include "support/remove_files.hpp"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <system_error>
 
 namespace credentials {
@@ -17,6 +19,10 @@ namespace {
 constexpr const char* missing_login = "The saved login for this account is missing. Sign in again.";
 constexpr const char* invalid_login = "The saved login for this account is invalid. Sign in again.";
 constexpr const char* invalid_folder = "The credentials folder is invalid.";
+// A token file holds a few kilobytes; 4 MiB is far past any real one, and
+// past a file whose unknown member nests a few hundred thousand levels.
+constexpr std::size_t max_file_mib = 4;
+constexpr std::size_t max_file_bytes = max_file_mib << 20;
 constexpr std::string_view folder_name = "credentials";
 constexpr std::string_view file_extension = ".json";
 
@@ -42,9 +48,11 @@ std::optional<std::filesystem::path> path_for(const std::filesystem::path& base,
 Result<Credentials> load(const std::filesystem::path& base, std::string_view connection_id) {
     const auto path = path_for(base, connection_id);
     if (!path || folder_replaced(path->parent_path())) return fail(missing_login);
-    const auto text = read_secret_file(*path);
+    const auto text = read_secret_file(*path, max_file_bytes);
     if (!text) return fail(missing_login);
-    auto record = read_file_text(text->reveal());
+    if (!*text)
+        return fail(fmt::format("The saved login for this account is larger than {} MiB. Sign in again.", max_file_mib));
+    auto record = read_file_text((*text)->reveal());
     if (!record) return fail(invalid_login);
     return std::move(*record);
 }

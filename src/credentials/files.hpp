@@ -18,7 +18,8 @@ namespace credentials {
 // reach outside the folder.
 std::optional<std::filesystem::path> path_for(const std::filesystem::path& base, std::string_view connection_id);
 
-// Both failure texts end in "Sign in again."; the refresh reads them that way.
+// Every failure text ends in "Sign in again."; the refresh reads them that
+// way. A file of more than 4 MiB is not read.
 Result<Credentials> load(const std::filesystem::path& base, std::string_view connection_id);
 
 // Folder 0700, file 0600, replaced in one step.

@@ -26,9 +26,10 @@ std::unexpected<std::string> os_failure(int error) {
     return fail(std::system_category().message(error));
 }
 
-// Doubles the buffer without leaving the old bytes in freed memory.
-void grow(std::string& buffer) {
-    std::string bigger(buffer.size() * 2, '\0');
+// Doubles the buffer, to `most` bytes at most, without leaving the old
+// bytes in freed memory.
+void grow(std::string& buffer, std::size_t most) {
+    std::string bigger(std::min(buffer.size() * 2, most), '\0');
     std::memcpy(bigger.data(), buffer.data(), buffer.size());
     support::wipe(buffer);
     buffer.swap(bigger);
@@ -74,18 +75,20 @@ std::optional<std::string_view> temporary_target(std::string_view name) {
     return name;
 }
 
-Result<support::SecretText> read_secret_file(const std::filesystem::path& path) {
+Result<std::optional<support::SecretText>> read_secret_file(const std::filesystem::path& path, std::size_t limit) {
     support::FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
     if (file.get() < 0) return os_failure(errno);
     struct stat info {};
     std::size_t size_hint = 0;
     if (::fstat(file.get(), &info) == 0 && info.st_size > 0) size_hint = static_cast<std::size_t>(info.st_size);
 
-    // One byte more than the size, so the read that finds the end needs no growth.
-    std::string buffer(std::max<std::size_t>(size_hint + 1, 256), '\0');
+    // One byte more than the size, so the read that finds the end needs no
+    // growth; one past the limit at most, which is enough to tell it was passed.
+    const std::size_t most = limit + 1;
+    std::string buffer(std::min(std::max<std::size_t>(size_hint + 1, 256), most), '\0');
     std::size_t used = 0;
-    for (;;) {
-        if (used == buffer.size()) grow(buffer);
+    while (used < most) {
+        if (used == buffer.size()) grow(buffer, most);
         const ssize_t got = ::read(file.get(), buffer.data() + used, buffer.size() - used);
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -96,8 +99,12 @@ Result<support::SecretText> read_secret_file(const std::filesystem::path& path) 
         if (got == 0) break;
         used += static_cast<std::size_t>(got);
     }
+    if (used > limit) {
+        support::wipe(buffer);
+        return std::optional<support::SecretText>();
+    }
     buffer.resize(used);  // shrinking keeps the allocation, which the wipe covers
-    return support::SecretText{std::move(buffer)};
+    return std::optional<support::SecretText>(support::SecretText{std::move(buffer)});
 }
 
 Result<void> replace_private_file(const std::filesystem::path& path, std::string_view text) {

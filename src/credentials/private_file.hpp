@@ -3,6 +3,7 @@
 #include "support/result.hpp"
 #include "support/secret_text.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -10,8 +11,10 @@
 namespace credentials {
 
 // The whole file, in memory that is wiped when released (growing the buffer
-// wipes the old one too). Fails with the operating system's message.
-Result<support::SecretText> read_secret_file(const std::filesystem::path& path);
+// wipes the old one too); none when it holds more than `limit` bytes, of
+// which no more than one past the limit are read. Fails with the operating
+// system's message.
+Result<std::optional<support::SecretText>> read_secret_file(const std::filesystem::path& path, std::size_t limit);
 
 // Replaces the file in one step: the text goes to a temporary file of its own
 // beside it (created owner-only, unique per call, so concurrent writers never

@@ -5,6 +5,10 @@
 #include "support/time.hpp"
 #include "support/white_space.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
 namespace db {
 
 using detail::update_existing_connection;
@@ -44,6 +48,8 @@ Result<void> Database::set_custom_label(std::string_view connection_id, std::opt
     std::optional<std::string_view> trimmed;
     if (label) trimmed = support::trim_white_space(*label);
     if (trimmed && trimmed->empty()) trimmed.reset();
+    if (trimmed && !model::fits(*trimmed))
+        return fail(fmt::format("The label is longer than {} characters.", model::max_text_characters));
     return update_existing_connection(
         *this, "UPDATE provider_connections SET custom_label = ?2, updated_at = ?3 WHERE id = ?1", connection_id,
         trimmed, support::rfc3339_now());
@@ -51,6 +57,11 @@ Result<void> Database::set_custom_label(std::string_view connection_id, std::opt
 
 Result<void> Database::set_hidden_windows(std::string_view connection_id,
                                           const std::vector<std::string>& window_keys) const {
+    // The page offers only the keys of a reading, which holds no more and no longer ones.
+    if (window_keys.size() > model::max_windows)
+        return fail(fmt::format("More than {} windows cannot be hidden.", model::max_windows));
+    if (!std::ranges::all_of(window_keys, [](const std::string& key) { return model::fits(key); }))
+        return fail(fmt::format("A window key is longer than {} characters.", model::max_text_characters));
     std::optional<std::string> stored;
     if (!window_keys.empty()) stored = model::write(window_keys);
     return update_existing_connection(

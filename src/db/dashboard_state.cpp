@@ -1,5 +1,6 @@
 #include "db/dashboard_queries.hpp"
 #include "db/database.hpp"
+#include "db/stored_json.hpp"
 #include "model/bounds.hpp"
 #include "model/readers.hpp"
 
@@ -9,6 +10,10 @@ namespace db {
 
 namespace {
 
+using detail::read_stored;
+using ResetCredits = std::vector<model::ResetCredit>;
+using WindowKeys = std::vector<std::string>;
+
 constexpr std::string_view connections_query =
     "SELECT id, provider, label, source_locator, enabled, status, source, last_updated_at, last_error, "
     "custom_label, identity_user_id, identity_display_name, identity_plan, alert_low_quota, alert_reset_soon, "
@@ -16,23 +21,6 @@ constexpr std::string_view connections_query =
     "auto_ping_observed_reset_at, last_auto_ping_attempt_at, reset_credits, hidden_windows "
     "FROM provider_connections "
     "ORDER BY CASE provider WHEN 'claude' THEN 0 WHEN 'codex' THEN 1 WHEN 'gemini-cli' THEN 2 ELSE 3 END, label";
-
-// Stored JSON that does not read gives the empty value, never a failure; so
-// does JSON too long for anything this version stores.
-template <class Reader>
-auto read_stored(const std::optional<std::string>& text, Reader reader) {
-    using Value = typename decltype(model::read_text(std::string_view(), reader))::value_type;
-    if (!text || text->size() > model::max_stored_json_bytes) return Value{};
-    auto value = model::read_text(*text, reader);
-    return value ? std::move(*value) : Value{};
-}
-
-std::optional<model::QuotaAmount> read_amount(const std::optional<std::string>& text) {
-    if (!text || text->size() > model::max_stored_json_bytes) return std::nullopt;
-    auto amount = model::read_text(*text, model::read_quota_amount);
-    if (!amount) return std::nullopt;
-    return *amount;
-}
 
 Result<model::ProviderConnection> map_connection(Statement& row) {
     model::ProviderConnection c;
@@ -54,8 +42,8 @@ Result<model::ProviderConnection> map_connection(Statement& row) {
     c.auto_ping.last_reset_key = row.optional_text(19);
     c.auto_ping.observed_reset_at = row.optional_text(20);
     c.auto_ping.last_attempt_at = row.optional_text(21);
-    c.reset_credits = read_stored(row.optional_text(22), model::read_reset_credits);
-    c.hidden_windows = read_stored(row.optional_text(23), model::read_texts);
+    c.reset_credits = read_stored(row.optional_text(22), model::read_reset_credits).value_or(ResetCredits{});
+    c.hidden_windows = read_stored(row.optional_text(23), model::read_texts).value_or(WindowKeys{});
     model::read_stored_provider(c, row.text(1));
     if (auto mapped = row.row_status(); !mapped) return fail(mapped.error());
     return c;
@@ -68,7 +56,7 @@ Result<model::QuotaWindow> map_window(Statement& row) {
     w.used_percent = row.real(2);
     w.resets_at = row.optional_text(3);
     w.unlimited = row.flag(4);
-    w.amount = read_amount(row.optional_text(5));
+    w.amount = read_stored(row.optional_text(5), model::read_quota_amount);
     w.paid = row.flag(6);
     if (auto mapped = row.row_status(); !mapped) return fail(mapped.error());
     return w;

@@ -38,6 +38,8 @@ public:
     Result<std::optional<model::ProviderConnection>> connection_by_id(std::string_view connection_id) const;
     Result<void> upsert_connections(const std::vector<model::NewConnection>& connections) const;
     Result<void> set_enabled(std::string_view connection_id, bool enabled) const;
+    // Held to a window's bounds (model/bounds.hpp): a label of at most 256
+    // characters once trimmed; at most 64 keys of at most 256 characters.
     Result<void> set_custom_label(std::string_view connection_id, std::optional<std::string_view> label) const;
     Result<void> set_hidden_windows(std::string_view connection_id, const std::vector<std::string>& window_keys) const;
     Result<void> set_connection_alerts(std::string_view connection_id, const model::ConnectionAlerts& alerts) const;

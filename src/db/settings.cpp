@@ -1,5 +1,6 @@
 #include "db/database.hpp"
 #include "db/row_update.hpp"
+#include "db/stored_json.hpp"
 #include "model/json_forms.hpp"
 #include "model/readers.hpp"
 #include "support/uuid.hpp"
@@ -40,9 +41,8 @@ Result<model::AppSettings> Database::settings() const {
     // Only the exact stored texts count; anything else reads as the other choice.
     model::AppSettings settings;
     settings.show_menu_bar_item = !*menu_bar_item || **menu_bar_item == "1";
-    if (*summary) {
-        if (auto read = model::read_text(**summary, model::read_tray_summary)) settings.tray_summary = std::move(*read);
-    }
+    // The page wrote it, and its form never nests.
+    settings.tray_summary = detail::read_stored(*summary, model::read_tray_summary, json::Depth::Shallow);
     settings.update_channel = *channel == "nightly" ? model::UpdateChannel::Nightly : model::UpdateChannel::Stable;
     settings.telemetry_enabled = !*telemetry || **telemetry == "1";
     return settings;

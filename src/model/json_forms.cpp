@@ -85,7 +85,7 @@ json::Ordered to_json(const AppSettings& settings) {
 json::Ordered to_json(const ProviderConnection& c) {
     json::Ordered out = json::Ordered::object();
     out["id"] = c.id;
-    out["provider"] = c.unknown_provider ? *c.unknown_provider : std::string(to_text(c.provider));
+    out["provider"] = std::string(stored_provider_key(c));
     out["label"] = c.label;
     out["sourceLocator"] = c.source_locator;
     out["enabled"] = c.enabled;

@@ -21,8 +21,9 @@ Result<UpdateChannel> read_update_channel(const json::Value& value);
 
 // A stored JSON text read with one of the readers above.
 template <class Reader>
-auto read_text(std::string_view text, Reader reader) -> decltype(reader(json::Value{})) {
-    auto parsed = json::parse_strict(text, json::Depth::Any);
+auto read_text(std::string_view text, Reader reader, json::Depth depth = json::Depth::Any)
+    -> decltype(reader(json::Value{})) {
+    auto parsed = json::parse_strict(text, depth);
     if (!parsed) return fail(parsed.error());
     return reader(*parsed);
 }

@@ -45,6 +45,10 @@ void read_stored_provider(ProviderConnection& connection, std::string_view text)
     connection.reset_credits.clear();
 }
 
+std::string_view stored_provider_key(const ProviderConnection& connection) {
+    return connection.unknown_provider ? std::string_view(*connection.unknown_provider) : to_text(connection.provider);
+}
+
 ConnectionStatus status_from_db(std::string_view text) {
     if (text == "ready") return ConnectionStatus::Ready;
     if (text == "stale") return ConnectionStatus::Stale;

@@ -119,6 +119,9 @@ struct ProviderConnection {
 // the stored row itself stays as it is.
 void read_stored_provider(ProviderConnection& connection, std::string_view text);
 
+// The provider's key as the row stores it, an unknown one included.
+std::string_view stored_provider_key(const ProviderConnection& connection);
+
 struct DashboardState {
     // "mode" is always "native" and so is not stored.
     std::vector<ProviderConnection> connections;

@@ -60,6 +60,7 @@ Result<LoginOutcome> gemini_outcome(const ProviderApi& api, const PendingLogin& 
         {"client_secret", build_settings::gemini_client_secret},
         {"code", code.code},
         {"redirect_uri", login.redirect_uri},
+        {"code_verifier", login.pkce->verifier},
     };
     auto answer = gemini::post_token(api, pairs);
     credentials::wipe_values(pairs);

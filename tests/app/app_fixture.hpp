@@ -20,7 +20,9 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace app_test {
@@ -89,6 +91,20 @@ public:
         app::dispatch(desktop_, name, args, [answer](Result<json::Ordered> result) { answer->set_value(result); });
         if (future.wait_for(limit) != std::future_status::ready) return fail("no answer in time");
         return future.get();
+    }
+
+    // The first telemetry event of that name the fake service received;
+    // each is posted by a detached task, so it is waited for.
+    std::optional<json::Value> sent_event(const std::string& name) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            for (const auto& seen : server.requests("/i/v0/e/")) {
+                auto body = json::Value::parse(seen.body);
+                if (body["event"] == name) return body;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
 
     model::ProviderConnection stored(const std::string& id) const {

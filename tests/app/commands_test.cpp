@@ -96,16 +96,7 @@ TEST(ConnectionCommands, RemovingDeletesTheRowAndItsCredentialsAndReportsTheProv
     EXPECT_TRUE((*removed)["connections"].empty());
     EXPECT_FALSE(std::filesystem::exists(file));
 
-    // The event is sent by a detached task; wait for it to arrive.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::optional<json::Value> event;
-    while (!event && std::chrono::steady_clock::now() < deadline) {
-        for (const auto& seen : fixture.server.requests("/i/v0/e/")) {
-            auto body = json::Value::parse(seen.body);
-            if (body["event"] == "provider_removed") event = body;
-        }
-        if (!event) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const auto event = fixture.sent_event("provider_removed");
     ASSERT_TRUE(event);
     EXPECT_EQ((*event)["properties"]["provider"], "codex");
     EXPECT_EQ(error_of(fixture.call("remove_connection", {{"connectionId", id}})), "The connection does not exist.");

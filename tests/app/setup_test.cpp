@@ -78,6 +78,39 @@ TEST(Setup, RemovesTheTemporaryFileOfAKilledInstallAndNothingElse) {
     EXPECT_TRUE(fs::exists(folder / ".pelso-quota.update-D1r000" / "inside"));
 }
 
+TEST(Setup, ReportsTheProvidersOfTheRowsAsStored) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> stored;  // each row's provider text, as a newer version may write it
+        json::Value providers;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"only a provider this version does not know", {"windsurf"}, {"windsurf"}},
+             {"known and unknown, each once, sorted", {"windsurf", "codex", "codex"}, {"codex", "windsurf"}},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto options = AppFixture::quiet_options();
+        options.telemetry_key = "phc_test";
+        AppFixture fixture(options, [&](const fs::path& data_dir) {
+            fs::create_directories(data_dir);
+            auto database = db::Database::open(data_dir / app::database_file_name);
+            ASSERT_TRUE(database) << database.error();
+            for (std::size_t i = 0; i < c.stored.size(); ++i) {
+                const std::string id = "c" + std::to_string(i);
+                ASSERT_TRUE(database->upsert_connections({{id, model::Provider::Claude, "A", id, std::nullopt}}));
+                auto connection = database->connection();
+                ASSERT_TRUE(connection);
+                ASSERT_TRUE(connection->execute("UPDATE provider_connections SET provider = '" + c.stored[i] +
+                                                "' WHERE id = '" + id + "'"));
+            }
+        });
+        const auto opened = fixture.sent_event("app_opened");
+        ASSERT_TRUE(opened);
+        EXPECT_EQ((*opened)["properties"]["connections"], c.stored.size());
+        EXPECT_EQ((*opened)["properties"]["providers"], c.providers);
+    }
+}
+
 TEST(Setup, ASecondInstanceOnTheSameDataFolderStopsHavingTouchedNothing) {
     testing_support::TempDir dir;
     const fs::path data_dir = dir / "data";

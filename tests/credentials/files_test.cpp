@@ -169,6 +169,21 @@ TEST_F(CredentialsFiles, LoadSkipsAnUnknownMemberNestedAnyDepth) {
     EXPECT_EQ(show(credentials::load(base, id)), invalid);
 }
 
+TEST_F(CredentialsFiles, LoadReadsAFileOfAtMostFourMebibytes) {
+    constexpr std::size_t limit = 4 << 20;
+    const std::string head = R"({"access_token":"a","padding":")";
+    const std::string tail = R"("})";
+    struct Case { std::size_t size; std::string want; };
+    for (const auto& c : std::vector<Case>{
+             {limit, "access=a refresh=- expires=- account=- project=-"},
+             {limit + 1, "The saved login for this account is larger than 4 MiB. Sign in again."},
+         }) {
+        write_bytes(file, head + std::string(c.size - head.size() - tail.size(), 'x') + tail);
+        ASSERT_EQ(fs::file_size(file), c.size);
+        EXPECT_EQ(show(credentials::load(base, id)), c.want) << c.size;
+    }
+}
+
 TEST_F(CredentialsFiles, LoadWithoutAReadableFileSaysTheLoginIsMissing) {
     EXPECT_EQ(show(credentials::load(base, id)), missing) << "no folder";
     fs::create_directories(file.parent_path());

@@ -131,6 +131,43 @@ TEST_F(Connections, HiddenWindowsKeepTheirOrderAndEmptyIsNull) {
     EXPECT_EQ(model::to_json(connection("c1")).count("hiddenWindows"), 0u);
 }
 
+TEST_F(Connections, ALabelAndHiddenWindowKeysAreHeldToAWindowsBounds) {
+    add("c1");
+    // "é" is two bytes and one character: the bounds count characters.
+    const auto text = [](std::size_t characters) {
+        std::string out;
+        for (std::size_t i = 0; i < characters; ++i) out += "\u00E9";
+        return out;
+    };
+    const auto keys = [](std::size_t count) {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < count; ++i) out.push_back("k" + std::to_string(i));
+        return out;
+    };
+    struct Case { const char* name; std::function<Result<void>()> store; std::optional<std::string> refusal; };
+    for (const auto& c : std::vector<Case>{
+             {"a label of 256 characters", [&] { return database.set_custom_label("c1", text(256)); }, std::nullopt},
+             {"a label of 256 characters and white space around",
+              [&] { return database.set_custom_label("c1", " " + text(256) + " "); }, std::nullopt},
+             {"a label of 257 characters", [&] { return database.set_custom_label("c1", text(257)); },
+              "The label is longer than 256 characters."},
+             {"64 keys", [&] { return database.set_hidden_windows("c1", keys(64)); }, std::nullopt},
+             {"65 keys", [&] { return database.set_hidden_windows("c1", keys(65)); },
+              "More than 64 windows cannot be hidden."},
+             {"a key of 256 characters", [&] { return database.set_hidden_windows("c1", {"a", text(256)}); },
+              std::nullopt},
+             {"a key of 257 characters", [&] { return database.set_hidden_windows("c1", {"a", text(257)}); },
+              "A window key is longer than 256 characters."},
+         }) {
+        ASSERT_TRUE(database.set_custom_label("c1", "kept"));
+        ASSERT_TRUE(database.set_hidden_windows("c1", {"kept"}));
+        EXPECT_EQ(failure(c.store()), c.refusal.value_or("(succeeded)")) << c.name;
+        const auto stored = connection("c1");
+        const bool unchanged = stored.custom_label == "kept" && stored.hidden_windows == std::vector<std::string>{"kept"};
+        EXPECT_EQ(unchanged, c.refusal.has_value()) << c.name;
+    }
+}
+
 TEST_F(Connections, EnabledAndAlertSwitches) {
     add("c1");
     ASSERT_TRUE(database.set_enabled("c1", false));

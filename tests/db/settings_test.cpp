@@ -65,6 +65,27 @@ TEST_F(Settings, StoredValuesAreReadLooselyAndNeverFail) {
     }
 }
 
+TEST_F(Settings, ATraySummaryIsReadBackWithinTheStoredJsonBounds) {
+    const auto summary = [](std::size_t levels, std::size_t bytes) {
+        // An unknown member nests the levels and pads the text to its size.
+        std::string text = R"({"connectionId":"c1","windowKey":"session","deep":)" + std::string(levels, '[') +
+                           std::string(levels, ']') + R"(,"padding":")";
+        text += std::string(bytes - text.size() - 2, 'x') + R"("})";
+        return text;
+    };
+    const std::optional<TraySummary> read = TraySummary{"c1", "session"};
+    struct Case { const char* name; std::string stored; std::optional<TraySummary> want; };
+    for (const auto& c : std::vector<Case>{
+             {"128 KiB", summary(1, 128 * 1024), read},
+             {"a byte past 128 KiB", summary(1, 128 * 1024 + 1), std::nullopt},
+             {"256 levels with the summary's own", summary(255, 4096), read},
+             {"a level past 256", summary(256, 4096), std::nullopt},
+         }) {
+        ASSERT_TRUE(database.put_setting("tray_summary", c.stored));
+        EXPECT_EQ(read_settings().tray_summary, c.want) << c.name;
+    }
+}
+
 TEST_F(Settings, PutReplacesAndDeletes) {
     EXPECT_EQ(stored("language"), std::nullopt);
     ASSERT_TRUE(database.put_setting("language", "de"));

@@ -36,3 +36,23 @@ TEST(ConnectionFor, IdDependsOnlyOnProviderAndAccount) {
     EXPECT_NE(oauth::connection_for(Provider::Codex, outcome("other", {})).id, first.id);
     EXPECT_EQ(first.identity, RemoteIdentity{}) << "an empty identity is still carried";
 }
+
+TEST(ConnectionFor, LabelAndLocatorAreCutToAStoredTextsBound) {
+    // "é" is two bytes and one character: the bound counts characters.
+    const auto repeat = [](std::size_t n) {
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i) text += "\u00E9";
+        return text;
+    };
+    const std::size_t label_prefix = 9;     // "Claude · "
+    const std::size_t locator_prefix = 13;  // "oauth/claude/"
+    const auto at_bound = oauth::connection_for(Provider::Claude, outcome(repeat(256 - locator_prefix), {}));
+    for (const std::size_t past : {0u, 1u, 5000u}) {
+        const auto made = oauth::connection_for(
+            Provider::Claude, outcome(repeat(256 - locator_prefix + past), {"u", repeat(256 - label_prefix + past), {}}));
+        EXPECT_EQ(made.label, "Claude \u00B7 " + repeat(256 - label_prefix)) << past;
+        EXPECT_EQ(made.source_locator, "oauth/claude/" + repeat(256 - locator_prefix)) << past;
+        // The id belongs to the locator as stored, so the store's one row per locator holds.
+        EXPECT_EQ(made.id, at_bound.id) << past;
+    }
+}

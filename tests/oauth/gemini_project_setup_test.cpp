@@ -89,6 +89,25 @@ TEST_F(GeminiSetup, AnExistingProjectNeedsNoOnboarding) {
     EXPECT_EQ(seen[0].header("Authorization"), "Bearer ya29.t");
 }
 
+TEST_F(GeminiSetup, AProjectIdHoldsAtMost256Characters) {
+    const std::string at_bound(256, 'p');
+    const std::string too_long = "Gemini returned a project id longer than 256 characters.";
+    struct Case { const char* name; std::string load, operation, want; };
+    for (const auto& c : std::vector<Case>{
+             {"loaded, at the bound", json::Value{{"cloudaicompanionProject", at_bound}}.dump(), "{}", at_bound},
+             {"loaded, one past it", json::Value{{"cloudaicompanionProject", at_bound + "p"}}.dump(), "{}", too_long},
+             {"onboarded, at the bound", "{}",
+              json::Value{{"response", {{"cloudaicompanionProject", {{"id", at_bound}}}}}}.dump(), at_bound},
+             {"onboarded, one past it", "{}",
+              json::Value{{"response", {{"cloudaicompanionProject", {{"id", at_bound + "p"}}}}}}.dump(), too_long},
+         }) {
+        server.on("POST", "/v1internal:loadCodeAssist", ok(c.load));
+        server.on("POST", "/v1internal:onboardUser", ok(c.operation));
+        const auto result = setup();
+        EXPECT_EQ(result ? result->project_id : result.error(), c.want) << c.name;
+    }
+}
+
 TEST_F(GeminiSetup, AnAccountOnATierWithoutAProjectNeedsOneSetUp) {
     server.on("POST", "/v1internal:loadCodeAssist", ok(R"({"currentTier":{"id":"standard-tier"}})"));
     EXPECT_EQ(setup().error(), "Gemini requires a Google Cloud project for this account. Set one in Gemini CLI first.");

@@ -213,6 +213,7 @@ TEST(GeminiSignIn, FromTheBrowserThroughTheProjectSetupToThePublishedState) {
     const Pairs pairs = address_pairs(url, server.base_url() + "/o/oauth2/v2/auth");
     const std::string redirect = value_of(pairs, "redirect_uri");
     const std::string state = value_of(pairs, "state");
+    const std::string challenge = value_of(pairs, "code_challenge");
     EXPECT_EQ(pairs, (Pairs{{"client_id", build_settings::gemini_client_id},
                             {"response_type", "code"},
                             {"redirect_uri", redirect},
@@ -220,7 +221,10 @@ TEST(GeminiSignIn, FromTheBrowserThroughTheProjectSetupToThePublishedState) {
                                       "https://www.googleapis.com/auth/userinfo.profile"},
                             {"state", state},
                             {"access_type", "offline"},
-                            {"prompt", "consent"}}));
+                            {"prompt", "consent"},
+                            {"code_challenge", challenge},
+                            {"code_challenge_method", "S256"}}));
+    EXPECT_EQ(challenge.size(), 43u);
     // An ephemeral port, named by address.
     ASSERT_TRUE(redirect.starts_with("http://127.0.0.1:") && redirect.ends_with("/oauth2callback")) << redirect;
     const auto port = static_cast<std::uint16_t>(std::stoi(redirect.substr(17)));
@@ -236,11 +240,15 @@ TEST(GeminiSignIn, FromTheBrowserThroughTheProjectSetupToThePublishedState) {
 
     const auto exchange = server.requests("/token");
     ASSERT_EQ(exchange.size(), 1u);
-    EXPECT_EQ(query_pairs(exchange[0].body), (Pairs{{"grant_type", "authorization_code"},
-                                                    {"client_id", build_settings::gemini_client_id},
-                                                    {"client_secret", build_settings::gemini_client_secret},
-                                                    {"code", "4/auth-code-3"},
-                                                    {"redirect_uri", redirect}}));
+    // The code is bound to this sign-in: only the holder of the verifier redeems it.
+    const Pairs form = query_pairs(exchange[0].body);
+    EXPECT_EQ(form, (Pairs{{"grant_type", "authorization_code"},
+                           {"client_id", build_settings::gemini_client_id},
+                           {"client_secret", build_settings::gemini_client_secret},
+                           {"code", "4/auth-code-3"},
+                           {"redirect_uri", redirect},
+                           {"code_verifier", value_of(form, "code_verifier")}}));
+    EXPECT_EQ(challenge_of(value_of(form, "code_verifier")), challenge);
     EXPECT_EQ(json::Value::parse(server.requests("/v1internal:onboardUser")[0].body)["tierId"], "free-tier");
     EXPECT_EQ(stored_credentials(fixture, "0f4f39b5-748b-506f-8a86-3f4ab05d91b6").project_id, "proj-7");
     const auto quota = server.requests("/v1internal:retrieveUserQuota");

@@ -11,7 +11,8 @@ std::string authorize_url(const net::Endpoints& endpoints, const Pkce& pkce, std
     // Scope names are addresses on Google's real API host, wherever requests go.
     const std::string scopes = fmt::format("{0}/auth/cloud-platform {0}/auth/userinfo.email {0}/auth/userinfo.profile",
                                            build_settings::host_google_api);
-    // Google takes the client secret instead of a PKCE challenge.
+    // The client secret ships in every copy, so it proves nothing: the
+    // challenge binds the code to this sign-in, whoever receives the callback.
     return endpoints.google_auth + "/o/oauth2/v2/auth?" +
            encode_query({{"client_id", build_settings::gemini_client_id},
                          {"response_type", "code"},
@@ -19,7 +20,9 @@ std::string authorize_url(const net::Endpoints& endpoints, const Pkce& pkce, std
                          {"scope", scopes},
                          {"state", pkce.state},
                          {"access_type", "offline"},
-                         {"prompt", "consent"}});
+                         {"prompt", "consent"},
+                         {"code_challenge", pkce.challenge},
+                         {"code_challenge_method", "S256"}});
 }
 
 }  // namespace oauth::gemini

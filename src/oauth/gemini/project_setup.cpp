@@ -1,9 +1,12 @@
 #include "oauth/gemini/project_setup.hpp"
 
+#include "model/bounds.hpp"
 #include "oauth/gemini/code_assist.hpp"
 #include "oauth/gemini/labels.hpp"
 #include "oauth/gemini/text_value.hpp"
 #include "parse/values.hpp"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
@@ -59,6 +62,13 @@ bool plain_operation_name(std::string_view name) {
     return true;
 }
 
+// The project goes into every quota read's body and is stored with the tokens.
+Result<ProjectSetup> setup_of(std::string project, std::optional<std::string> plan) {
+    if (!model::fits(project))
+        return fail(fmt::format("Gemini returned a project id longer than {} characters.", model::max_text_characters));
+    return ProjectSetup{std::move(project), std::move(plan)};
+}
+
 }  // namespace
 
 json::Ordered client_metadata(const std::optional<std::string>& project) {
@@ -99,7 +109,7 @@ Result<ProjectSetup> load_or_create_project(const ProviderApi& api, const suppor
     auto loaded = code_assist_post(api, access_token, "v1internal:loadCodeAssist", load_body);
     if (!loaded) return fail(std::move(loaded.error().text));
     if (auto project = project_id(parse::member(*loaded, "cloudaicompanionProject")))
-        return ProjectSetup{std::move(*project), plan_name(*loaded)};
+        return setup_of(std::move(*project), plan_name(*loaded));
     if (const json::Value* current = parse::member(*loaded, "currentTier"); current && !current->is_null())
         return fail("Gemini requires a Google Cloud project for this account. Set one in Gemini CLI first.");
 
@@ -116,7 +126,7 @@ Result<ProjectSetup> load_or_create_project(const ProviderApi& api, const suppor
         if (!operation) return fail(std::move(operation.error().text));
         const json::Value* response = parse::member(*operation, "response");
         if (auto project = project_id(response ? parse::member(*response, "cloudaicompanionProject") : nullptr))
-            return ProjectSetup{std::move(*project), plan};
+            return setup_of(std::move(*project), std::move(plan));
         const json::Value* done = parse::member(*operation, "done");
         const json::Value* name = parse::member(*operation, "name");
         if ((done && done->is_boolean() && done->get<bool>()) || !name || !name->is_string() ||

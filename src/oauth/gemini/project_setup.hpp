@@ -18,7 +18,8 @@ struct ProjectSetup {
 
 // The account's Code Assist project: the one it has, or a new one from
 // enrolling it in its default tier and waiting for the enrolment, checking
-// the operation up to nine more times 5 s apart.
+// the operation up to nine more times 5 s apart. A project id of more than
+// 256 characters fails the setup.
 Result<ProjectSetup> load_or_create_project(const ProviderApi& api, const support::SecretText& access_token,
                                             Pacer& pacer);
 
