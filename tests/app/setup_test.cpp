@@ -1,5 +1,6 @@
 #include "app_fixture.hpp"
 #include "credentials/private_file.hpp"
+#include "updater/install_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,27 @@ TEST(Setup, RemovesTheTemporaryFileOfAKilledInstallAndNothingElse) {
     EXPECT_TRUE(fs::exists(executable));
     EXPECT_TRUE(fs::exists(outside)) << "a link's target stays";
     EXPECT_TRUE(fs::exists(folder / ".pelso-quota.update-D1r000" / "inside"));
+}
+
+TEST(Setup, LeavesTheFileOfAnInstallStillRunningBesideTheProgram) {
+    testing_support::TempDir dir;
+    const fs::path executable = dir / "pelso-quota";
+    std::ofstream(executable) << "program";
+    auto options = AppFixture::quiet_options();
+    options.update_executable = executable;
+
+    // The instance of another data folder is writing its update now.
+    auto installing = updater::create_install_file(executable);
+    ASSERT_TRUE(installing) << installing.error();
+    const fs::path file = installing->path;
+    { AppFixture starting(options); }
+    EXPECT_TRUE(fs::exists(file)) << "a running install's file";
+
+    // Killed before its rename: the file is left, unlocked.
+    ASSERT_EQ(installing->file.close(), 0);
+    { AppFixture starting(options); }
+    EXPECT_FALSE(fs::exists(file)) << "an abandoned install's file";
+    EXPECT_TRUE(fs::exists(executable));
 }
 
 TEST(Setup, ASecondInstanceOnTheSameDataFolderStopsHavingTouchedNothing) {
