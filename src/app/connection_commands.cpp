@@ -2,6 +2,7 @@
 
 #include "app/publish.hpp"
 #include "app/refresh.hpp"
+#include "app/removed_tokens.hpp"
 #include "credentials/files.hpp"
 #include "oauth/codex/reset_credits.hpp"
 #include "oauth/credentials_for_request.hpp"
@@ -77,6 +78,8 @@ Result<model::DashboardState> use_reset_credit(desktop::App& app, const Core& co
         // wait for the refresh lock like a refresh does.
         const auto held = core.refresh_lock->lock();
         auto creds = oauth::credentials_for_request(core.provider, core.data_dir, connection);
+        // Renewed tokens are saved even when the redemption then fails and no refresh follows.
+        forget_tokens_if_removed(core, connection.id);
         if (!creds) return fail(std::move(creds.error().text));
         if (auto spent = oauth::codex::consume_reset_credit(core.provider, *creds, credit_id); !spent)
             return fail(spent.error());

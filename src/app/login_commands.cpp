@@ -2,6 +2,7 @@
 
 #include "app/publish.hpp"
 #include "app/refresh.hpp"
+#include "app/removed_tokens.hpp"
 #include "credentials/files.hpp"
 #include "oauth/connection_for.hpp"
 #include "oauth/finish.hpp"
@@ -19,8 +20,10 @@ Result<model::DashboardState> store_connection(desktop::App& app, const Core& co
     const model::NewConnection connection = oauth::connection_for(provider, outcome);
     if (auto stored = core.database.upsert_connections({connection}); !stored) return fail(stored.error());
     if (auto enabled = core.database.set_enabled(connection.id, true); !enabled) return fail(enabled.error());
-    if (auto saved = credentials::save(core.data_dir, connection.id, outcome.credentials); !saved)
-        return fail(saved.error());
+    auto saved = credentials::save(core.data_dir, connection.id, outcome.credentials);
+    // A remove since the row was stored finds no file yet.
+    forget_tokens_if_removed(core, connection.id);
+    if (!saved) return fail(saved.error());
 
     json::Value properties = json::Value::object();
     properties["provider"] = std::string(model::to_text(provider));

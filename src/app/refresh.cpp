@@ -2,9 +2,9 @@
 
 #include "alerts/delivery.hpp"
 #include "app/publish.hpp"
+#include "app/removed_tokens.hpp"
 #include "auto_ping/decision.hpp"
 #include "auto_ping/rules.hpp"
-#include "credentials/files.hpp"
 #include "oauth/refresh_quota.hpp"
 #include "runtime/sleep.hpp"
 #include "support/ascii_case.hpp"
@@ -45,14 +45,6 @@ void read_and_store(desktop::App& app, const Core& core, const model::ProviderCo
     auto_ping::after_reading(core.database, core.provider, core.data_dir, connection, *reading, support::now());
 }
 
-// A connection removed while it was refreshed keeps no tokens: the remove
-// deleted its file, and a renewal since may have saved a new one. Only a row
-// known to be gone counts; a store that cannot be read deletes nothing.
-void forget_tokens_if_removed(const Core& core, const std::string& connection_id) {
-    auto stored = core.database.connection_by_id(connection_id);
-    if (stored && !*stored) (void)credentials::remove(core.data_dir, connection_id);  // no file is no failure
-}
-
 }  // namespace
 
 model::ConnectionStatus classify_failure(std::string_view own_words, const model::ProviderConnection& connection) {
@@ -75,6 +67,7 @@ void refresh_one(desktop::App& app, const Core& core, const model::ProviderConne
     if (connection.unknown_provider) return;
 
     read_and_store(app, core, connection, force);
+    // A renewal may have saved tokens since a remove deleted the file.
     forget_tokens_if_removed(core, connection.id);
 }
 

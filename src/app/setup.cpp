@@ -3,6 +3,7 @@
 #include "app/core.hpp"
 #include "app/instance_lock.hpp"
 #include "app/refresh.hpp"
+#include "app/removed_tokens.hpp"
 #include "credentials/files.hpp"
 #include "desktop/running_executable.hpp"
 #include "messages/messages.hpp"
@@ -113,6 +114,8 @@ std::expected<void, SetupFailure> run_setup(desktop::App& app, const SetupOption
                                             std::make_shared<runtime::Mutex>(), runtime});
     core->login_waits = options.login_waits;
     app.manage(core);
+    // With the clean-ups above, before any command or task can save.
+    remove_tokens_without_row(*core);
     const auto executable = options.update_executable.value_or(desktop::running_executable());
     // What a killed install left beside the program; no install runs before
     // the first command. A file that cannot go is tried again at the next start.

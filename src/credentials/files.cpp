@@ -34,6 +34,14 @@ bool folder_replaced(const std::filesystem::path& folder) {
     return ::lstat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+// The connection whose file has this name, "<id>.json" as path_for makes it.
+std::optional<std::string_view> connection_of(std::string_view file_name) {
+    if (!file_name.ends_with(file_extension)) return std::nullopt;
+    file_name.remove_suffix(file_extension.size());
+    if (!path_for({}, file_name)) return std::nullopt;
+    return file_name;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> path_for(const std::filesystem::path& base, std::string_view connection_id) {
@@ -86,8 +94,16 @@ Result<void> remove_unfinished_saves(const std::filesystem::path& base) {
     if (folder_replaced(base / folder_name)) return fail(invalid_folder);
     return support::remove_files_named(base / folder_name, [](std::string_view name) {
         const auto target = temporary_target(name);
-        // A save's target is "<id>.json" with a non-empty id.
-        return target && target->ends_with(file_extension) && target->size() > file_extension.size();
+        return target && connection_of(*target);
+    });
+}
+
+Result<void> remove_files_without_row(const std::filesystem::path& base,
+                                      const std::function<bool(std::string_view connection_id)>& has_row) {
+    if (folder_replaced(base / folder_name)) return fail(invalid_folder);
+    return support::remove_files_named(base / folder_name, [&](std::string_view name) {
+        const auto id = connection_of(name);
+        return id && !has_row(*id);
     });
 }
 

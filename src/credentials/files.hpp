@@ -4,6 +4,7 @@
 #include "support/result.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -35,5 +36,12 @@ Result<void> remove(const std::filesystem::path& base, std::string_view connecti
 // start-up, before any save can run. No folder is no failure; otherwise the
 // first of the operating system's failures, after trying every file.
 Result<void> remove_unfinished_saves(const std::filesystem::path& base);
+
+// Deletes the files of connections with no row: regular files of the
+// credentials folder named "<id>.json" whose id `has_row` refuses; files of
+// any other name, links and folders are left. No folder is no failure;
+// otherwise the first of the operating system's failures, after trying every file.
+Result<void> remove_files_without_row(const std::filesystem::path& base,
+                                      const std::function<bool(std::string_view connection_id)>& has_row);
 
 }  // namespace credentials

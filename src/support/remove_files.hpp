@@ -15,4 +15,9 @@ namespace support {
 Result<void> remove_files_named(const std::filesystem::path& folder,
                                 const std::function<bool(std::string_view name)>& matches);
 
+// As remove_files_named, but a file that another open holds an flock on is
+// left (and is no failure): whoever holds it is still writing it.
+Result<void> remove_unlocked_files_named(const std::filesystem::path& folder,
+                                         const std::function<bool(std::string_view name)>& matches);
+
 }  // namespace support

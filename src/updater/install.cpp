@@ -2,13 +2,13 @@
 
 #include "support/file_descriptor.hpp"
 #include "support/remove_files.hpp"
+#include "updater/install_file.hpp"
 #include "updater/program_format.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -64,26 +64,13 @@ std::expected<std::filesystem::path, std::error_code> replaced_file(const std::f
     return target;
 }
 
-// The new file is ".<name>.update-" and six letters or digits (mkostemp's XXXXXX).
-std::string temporary_prefix(const std::filesystem::path& target) {
-    return "." + target.filename().string() + ".update-";
-}
-
-bool is_ascii_letter_or_digit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 }  // namespace
 
 Result<void> remove_unfinished_installs(const std::filesystem::path& executable) {
     auto target = replaced_file(executable);
     if (!target) return fail(std::system_category().message(target.error().value()));
-    const std::string prefix = temporary_prefix(*target);
-    return support::remove_files_named(target->parent_path(), [&](std::string_view name) {
-        if (!name.starts_with(prefix)) return false;
-        name.remove_prefix(prefix.size());
-        return name.size() == 6 && std::ranges::all_of(name, is_ascii_letter_or_digit);
-    });
+    return support::remove_unlocked_files_named(
+        target->parent_path(), [&](std::string_view name) { return is_install_file_name(*target, name); });
 }
 
 Result<void> install_executable(std::string_view package, const std::filesystem::path& executable) {
@@ -101,13 +88,13 @@ Result<void> install_executable(std::string_view package, const std::filesystem:
         return os_failure(errno);
     }
 
-    std::string name = (target.parent_path() / (temporary_prefix(target) + "XXXXXX")).string();
-    support::FileDescriptor file{::mkostemp(name.data(), O_CLOEXEC)};
-    if (file.get() < 0) return os_failure(errno);
-    const std::filesystem::path temporary(name);
+    auto created = create_install_file(target);
+    if (!created) return fail(not_installed + created.error() + ".");
+    const std::filesystem::path& temporary = created->path;
 
-    auto done = fill(file, package, mode);
-    if (done && file.close() != 0) done = os_failure(errno);
+    // The file stays open, and so locked, until its rename; fsync has
+    // reported what a close could.
+    auto done = fill(created->file, package, mode);
     if (done) done = read_back(temporary, package);
     if (done && ::rename(temporary.c_str(), target.c_str()) != 0) done = os_failure(errno);
     if (!done) {

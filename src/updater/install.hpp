@@ -16,8 +16,8 @@ Result<void> install_executable(std::string_view package, const std::filesystem:
 
 // Deletes what installs killed before their rename left beside the file
 // `executable` names: regular files ".<name>.update-XXXXXX" exactly as an
-// install makes them, never links, folders or other names. Only for
-// start-up: the app runs once per user, so no install is running then.
+// install makes them, never links, folders or other names, nor the file of an
+// install still running (another data folder's instance), which holds its lock.
 Result<void> remove_unfinished_installs(const std::filesystem::path& executable);
 
 }  // namespace updater

@@ -83,6 +83,22 @@ public:
         return connection.id;
     }
 
+    // A Codex connection whose tokens are due for renewal (Codex renews 30
+    // minutes ahead) and whose stored reading offers the reset credit "c1".
+    std::string add_codex_with_reset_credit() {
+        auto due = token("stale", "r-1");
+        due.account_id = "acct";
+        due.expires_at = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) +
+                         std::chrono::minutes(5);
+        const auto id = add_connection(model::Provider::Codex, "acct", std::move(due));
+        if (auto saved = core->database.save_reading(
+                id, model::QuotaReading{"ChatGPT subscription API", {model::QuotaWindow{"primary", "Session", 90}},
+                                        std::vector<model::ResetCredit>{{"c1", "Reset"}}, std::nullopt});
+            !saved)
+            throw std::runtime_error(saved.error());
+        return id;
+    }
+
     // Runs a command as the page would and waits for its answer.
     Result<json::Ordered> call(const std::string& name, const json::Value& args = json::Value::object(),
                                std::chrono::seconds limit = std::chrono::seconds(60)) {

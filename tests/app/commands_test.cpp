@@ -112,15 +112,8 @@ TEST(ConnectionCommands, UsingAResetCreditWaitsForARefreshBeforeRenewing) {
               testing_support::FakeResponse{.status = 200, .body = R"({"rate_limit":{"primary_window":{"used_percent":0}}})"});
     server.on("GET", "/backend-api/wham/rate-limit-reset-credits",
               testing_support::FakeResponse{.status = 200, .body = R"({"credits":[]})"});
-    // Due for renewal (Codex renews 30 minutes ahead) with a single-use renewal token.
-    auto due = AppFixture::token("stale", "r-1");
-    due.account_id = "acct";
-    due.expires_at = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) +
-                     std::chrono::minutes(5);
-    const auto id = fixture.add_connection(Provider::Codex, "acct", due);
-    ASSERT_TRUE(fixture.core->database.save_reading(
-        id, model::QuotaReading{"ChatGPT subscription API", {model::QuotaWindow{"primary", "Session", 90}},
-                                std::vector<model::ResetCredit>{{"c1", "Reset"}}, std::nullopt}));
+    // Due for renewal with a single-use renewal token.
+    const auto id = fixture.add_codex_with_reset_credit();
 
     // A refresh holds the lock: it may be renewing with the same token right now.
     std::optional<runtime::Mutex::Guard> refreshing(fixture.core->refresh_lock->lock());

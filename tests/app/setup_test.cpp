@@ -1,5 +1,6 @@
 #include "app_fixture.hpp"
 #include "credentials/private_file.hpp"
+#include "updater/install_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,21 @@
 using app_test::AppFixture;
 namespace fs = std::filesystem;
 
+namespace {
+
+// A store an earlier run left, holding these connections.
+void store_connections(const fs::path& data_dir, const std::vector<model::NewConnection>& connections) {
+    auto database = db::Database::open(data_dir / app::database_file_name);
+    ASSERT_TRUE(database) << database.error();
+    ASSERT_TRUE(database->upsert_connections(connections));
+}
+
+}  // namespace
+
 TEST(Setup, RemovesTheTemporaryFilesOfKilledSavesAndKeepsTheRest) {
     fs::path credentials_file, leftover, other;
     AppFixture fixture(AppFixture::quiet_options(), [&](const fs::path& data_dir) {
+        store_connections(data_dir, {model::NewConnection{"c1", model::Provider::Codex, "Codex", "oauth/codex/a"}});
         const fs::path folder = data_dir / "credentials";
         fs::create_directories(folder);
         credentials_file = folder / "c1.json";
@@ -25,6 +38,29 @@ TEST(Setup, RemovesTheTemporaryFilesOfKilledSavesAndKeepsTheRest) {
     EXPECT_FALSE(fs::exists(leftover));
     EXPECT_TRUE(fs::exists(other));
     auto loaded = credentials::load(fixture.core->data_dir, "c1");
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(loaded->access_token.reveal(), "t");
+}
+
+TEST(Setup, DeletesTheCredentialsOfConnectionsWithNoRowAndNothingElse) {
+    fs::path folder;
+    AppFixture fixture(AppFixture::quiet_options(), [&](const fs::path& data_dir) {
+        // One connection of ours, one of a newer version's provider.
+        store_connections(data_dir,
+                          {model::NewConnection{"stored", model::Provider::Codex, "Codex", "oauth/codex/a"},
+                           model::NewConnection{"newer", model::Provider::Claude, "Windsurf", "oauth/windsurf/a"}});
+        auto connection = db::Database::open(data_dir / app::database_file_name)->connection();
+        ASSERT_TRUE(connection);
+        ASSERT_TRUE(connection->execute("UPDATE provider_connections SET provider = 'windsurf' WHERE id = 'newer'"));
+        folder = data_dir / "credentials";
+        fs::create_directories(folder);
+        for (const char* name : {"stored.json", "newer.json", "removed.json", "notes.txt", "removed.json.bak"})
+            std::ofstream(folder / name) << R"({"access_token":"t"})";
+    });
+    EXPECT_FALSE(fs::exists(folder / "removed.json"));
+    for (const char* kept : {"stored.json", "newer.json", "notes.txt", "removed.json.bak"})
+        EXPECT_TRUE(fs::exists(folder / kept)) << kept;
+    auto loaded = credentials::load(fixture.core->data_dir, "stored");
     ASSERT_TRUE(loaded) << loaded.error();
     EXPECT_EQ(loaded->access_token.reveal(), "t");
 }
@@ -109,6 +145,27 @@ TEST(Setup, ReportsTheProvidersOfTheRowsAsStored) {
         EXPECT_EQ((*opened)["properties"]["connections"], c.stored.size());
         EXPECT_EQ((*opened)["properties"]["providers"], c.providers);
     }
+}
+
+TEST(Setup, LeavesTheFileOfAnInstallStillRunningBesideTheProgram) {
+    testing_support::TempDir dir;
+    const fs::path executable = dir / "pelso-quota";
+    std::ofstream(executable) << "program";
+    auto options = AppFixture::quiet_options();
+    options.update_executable = executable;
+
+    // The instance of another data folder is writing its update now.
+    auto installing = updater::create_install_file(executable);
+    ASSERT_TRUE(installing) << installing.error();
+    const fs::path file = installing->path;
+    { AppFixture starting(options); }
+    EXPECT_TRUE(fs::exists(file)) << "a running install's file";
+
+    // Killed before its rename: the file is left, unlocked.
+    ASSERT_EQ(installing->file.close(), 0);
+    { AppFixture starting(options); }
+    EXPECT_FALSE(fs::exists(file)) << "an abandoned install's file";
+    EXPECT_TRUE(fs::exists(executable));
 }
 
 TEST(Setup, ASecondInstanceOnTheSameDataFolderStopsHavingTouchedNothing) {

@@ -246,6 +246,31 @@ TEST_F(CredentialsFiles, UnfinishedSavesAreRemovedAndNothingElse) {
     EXPECT_TRUE(credentials::remove_unfinished_saves(dir / "fresh"));
 }
 
+TEST_F(CredentialsFiles, OnlyTheFilesOfConnectionsWithNoRowAreRemovedWithoutOne) {
+    const fs::path folder = file.parent_path();
+    const fs::path outside = dir / "elsewhere.json";
+    write_bytes(outside, "kept");
+    const std::vector<std::string> removed{"gone.json", "..x.json"};
+    const std::vector<std::string> kept{
+        std::string(id) + ".json",  // its row is stored
+        "gone.JSON", "gone.json.bak", "gone.json." + std::string("AbC-_0123xyz") + ".tmp", ".json", "..json", "notes",
+    };
+    for (const auto& name : removed) write_bytes(folder / name, R"({"access_token":"t"})");
+    for (const auto& name : kept) write_bytes(folder / name, "x");
+    fs::create_directory(folder / "folder.json");
+    fs::create_symlink(outside, folder / "link.json");
+
+    ASSERT_TRUE(credentials::remove_files_without_row(
+        base, [](std::string_view connection_id) { return connection_id == id; }));
+    std::vector<std::string> want = kept;
+    want.insert(want.end(), {"folder.json", "link.json"});
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names_in(folder), want);
+    EXPECT_EQ(read_bytes(outside), "kept");
+
+    EXPECT_TRUE(credentials::remove_files_without_row(dir / "fresh", [](std::string_view) { return false; }));
+}
+
 TEST_F(CredentialsFiles, SaveReportsTheSystemFailure) {
     write_bytes(base, "a file where the data folder should be");
     const auto saved = credentials::save(base, id, Credentials{SecretText("a")});
@@ -301,6 +326,9 @@ TEST_F(CredentialsFiles, ALinkPlantedAsTheFolderOrTheFileIsNotFollowed) {
     const auto cleaned = credentials::remove_unfinished_saves(base);
     ASSERT_FALSE(cleaned);
     EXPECT_EQ(cleaned.error(), bad_folder);
+    const auto orphans = credentials::remove_files_without_row(base, [](std::string_view) { return false; });
+    ASSERT_FALSE(orphans);
+    EXPECT_EQ(orphans.error(), bad_folder);
     EXPECT_EQ(read_bytes(their_file), R"({"access_token":"planted"})");
     EXPECT_EQ(read_bytes(their_leftover), "kept");
     EXPECT_EQ(names_in(theirs).size(), 2u) << "nothing was written there";

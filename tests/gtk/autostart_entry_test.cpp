@@ -1,6 +1,7 @@
 #include "desktop/gtk/autostart_entry.hpp"
 #include "desktop/gtk/data_dir.hpp"
 
+#include "common/file_mode.hpp"
 #include "common/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,11 @@ protected:
 
 TEST_F(Autostart, SwitchesOnReadsBackAndSwitchesOff) {
     EXPECT_EQ(item.is_enabled(), false);
-    ASSERT_TRUE(item.set_enabled(true));
+    {
+        testing_support::ScopedUmask app_mask(077);  // as the app runs
+        ASSERT_TRUE(item.set_enabled(true));
+    }
+    EXPECT_EQ(testing_support::file_mode(entry), 0644u) << "readable as desktops write entries";
     EXPECT_EQ(item.is_enabled(), true);
     EXPECT_EQ(item.entry_path(), entry);
     EXPECT_EQ(validate(entry), "");

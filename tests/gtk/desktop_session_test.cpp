@@ -2,6 +2,7 @@
 // desktop's tray host. The tests see the app only from outside: as an X
 // client (windows, clicks), as a D-Bus peer (the tray item, its menu) and
 // through WebKit's remote inspector (the page's own ready marker).
+#include "common/file_mode.hpp"
 #include "common/temp_dir.hpp"
 #include "db/database.hpp"
 #include "db/sqlite.hpp"
@@ -324,6 +325,47 @@ TEST_F(DesktopSession, LivesInTheTrayAndEndsThroughItsMenu) {
                                         g_variant_new("(isvu)", *quit, "clicked", g_variant_new_int32(0), 0u));
     EXPECT_EQ(clicked.error, "");
     EXPECT_EQ(app->wait_exit(), 0) << app->stderr_text();
+}
+
+// Every entry under the folder that others may read, write or enter, with its mode.
+std::vector<std::string> open_to_others(const std::filesystem::path& folder) {
+    std::vector<std::string> open;
+    std::error_code error;
+    const auto note = [&](const std::filesystem::path& path) {
+        const unsigned mode = testing_support::file_mode(path);
+        if (!std::filesystem::is_symlink(path) && (mode & 077u) != 0)
+            open.push_back(path.lexically_relative(folder.parent_path()).string() + " " + std::to_string(mode));
+    };
+    note(folder);
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        note(it->path());
+    return open;
+}
+
+bool holds(const std::filesystem::path& folder, const std::string& name) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->path().filename() == name) return true;
+    return false;
+}
+
+TEST_F(DesktopSession, WhatItAndItsWebEngineWriteIsOwnerOnlyUnderAnOpenUmask) {
+    std::unique_ptr<AppProcess> app;
+    {
+        testing_support::ScopedUmask session_mask(022);  // what most sessions start programs with
+        app = launch("umask");
+    }
+    ASSERT_TRUE(app->started()) << app->failure();
+    ASSERT_TRUE(wait_for_window(main_title, true) && page_ready(main_page)) << app->stderr_text();
+    const auto cache = home() / "cache" / "com.pelso.quota";
+    const auto data = home() / "data" / "com.pelso.quota";
+    // The web engine makes its stores as the page first needs them.
+    ASSERT_TRUE(wait_until([&] { return holds(cache, "hsts-storage.sqlite") && holds(cache, "WebKitCache"); }))
+        << ::testing::PrintToString(open_to_others(cache));
+    EXPECT_EQ(open_to_others(cache), std::vector<std::string>{});
+    EXPECT_EQ(open_to_others(data), std::vector<std::string>{});
 }
 
 // What a session sends at logout, and Ctrl+C in a terminal: the app ends as

@@ -4,6 +4,7 @@
 #include "app/entry.hpp"
 #include "common/setup_config.hpp"
 #include "desktop/gtk/make_desktop.hpp"
+#include "support/file_mask.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,7 @@ Result<app::SetupOptions> read_config(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    support::keep_created_files_private();  // as the app people run does
     const char* path = std::getenv("PELSO_LOOPBACK_CONFIG");
     if (path == nullptr) {
         std::fputs("pelso-quota-loopback needs PELSO_LOOPBACK_CONFIG, the path of its config file\n", stderr);

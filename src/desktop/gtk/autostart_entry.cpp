@@ -3,6 +3,7 @@
 #include "glib_owned/owned.hpp"
 
 #include <glib.h>
+#include <sys/stat.h>
 
 #include <system_error>
 
@@ -106,6 +107,9 @@ Result<void> AutostartLoginItem::write_entry(const std::filesystem::path& path) 
     GError* error = nullptr;
     if (g_key_file_save_to_file(file.get(), path.c_str(), &error) == FALSE)
         return fail("The autostart entry could not be written: " + take_message(error, "unknown error"));
+    // A desktop entry, readable as desktops write them; the app's own mask is owner-only.
+    if (::chmod(path.c_str(), 0644) != 0)
+        return fail("The autostart entry could not be written: " + std::system_category().message(errno));
     return {};
 }
 

@@ -18,6 +18,7 @@
 #include "desktop/gtk/web_window.hpp"
 #include "desktop/gtk/window_host.hpp"
 #include "desktop/running_executable.hpp"
+#include "support/private_folder.hpp"
 
 #include <fmt/format.h>
 #include <gdk/gdkwayland.h>
@@ -315,6 +316,11 @@ private:
         // The page's local storage persists with the app's data; caches go with the user's caches.
         const auto data = (*data_dir / "webview").string();
         const auto cache_dir = std::filesystem::path(g_get_user_cache_dir()) / options_.application_id;
+        // Owner-only whatever the umask, and narrowed when found open: what
+        // the web engine keeps there (its caches, the HSTS store) is ours.
+        for (const auto& folder : {cache_dir, cache_dir / "webview"})
+            if (auto made = support::make_private_folder(folder); !made)
+                return fail("The cache folder " + folder.string() + " could not be made: " + made.error());
         const auto cache = (cache_dir / "webview").string();
         WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
             "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);

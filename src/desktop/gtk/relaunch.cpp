@@ -1,5 +1,8 @@
 #include "desktop/gtk/relaunch.hpp"
 
+#include "support/file_mask.hpp"
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace desktop::gtk {
@@ -20,6 +23,8 @@ void relaunch_process(const std::filesystem::path& executable, const std::vector
     std::vector<char*> argv;
     for (auto& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // The new process starts as this one did, and narrows the mask itself.
+    if (const auto mask = support::started_file_mask()) ::umask(*mask);
     execv(executable.c_str(), argv.data());
 }
 
