@@ -30,7 +30,8 @@ Result<model::DashboardState> remove_connection(desktop::App& app, const Core& c
     (void)credentials::remove(core.data_dir, id);  // a file already gone is no failure
 
     json::Value properties = json::Value::object();
-    properties["provider"] = *found ? json::Value(std::string(model::to_text((*found)->provider)))
+    // As stored: a row this version does not know is named by its own key.
+    properties["provider"] = *found ? json::Value(std::string(model::stored_provider_key(**found)))
                                     : json::Value(nullptr);
     core.telemetry.capture("provider_removed", properties);
     return publish_state(app, core);

@@ -102,6 +102,22 @@ TEST(ConnectionCommands, RemovingDeletesTheRowAndItsCredentialsAndReportsTheProv
     EXPECT_EQ(error_of(fixture.call("remove_connection", {{"connectionId", id}})), "The connection does not exist.");
 }
 
+TEST(ConnectionCommands, RemovingARowOfAProviderThisVersionDoesNotKnowReportsItsOwnKey) {
+    app::SetupOptions options = AppFixture::quiet_options();
+    options.telemetry_key = "phc_test";
+    AppFixture fixture(options);
+    fixture.server.on("POST", "/i/v0/e/", testing_support::FakeResponse{.status = 200});
+    const auto id = fixture.add_connection(Provider::Claude, "acct");
+    auto connection = fixture.core->database.connection();
+    ASSERT_TRUE(connection);
+    ASSERT_TRUE(connection->execute("UPDATE provider_connections SET provider = 'windsurf'"));
+
+    ASSERT_TRUE(fixture.call("remove_connection", {{"connectionId", id}}));
+    const auto event = fixture.sent_event("provider_removed");
+    ASSERT_TRUE(event);
+    EXPECT_EQ((*event)["properties"]["provider"], "windsurf");
+}
+
 TEST(ConnectionCommands, UsingAResetCreditWaitsForARefreshBeforeRenewing) {
     AppFixture fixture;
     auto& server = fixture.server;
