@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <future>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 using app_test::AppFixture;
 using model::Provider;
@@ -82,40 +84,40 @@ TEST(ConnectionCommands, ChangesAreStoredAndPublished) {
     EXPECT_EQ(fixture.events(), 5u);
 }
 
-TEST(ConnectionCommands, RemovingDeletesTheRowAndItsCredentialsAndReportsTheProvider) {
-    app::SetupOptions options = AppFixture::quiet_options();
-    options.telemetry_key = "phc_test";
-    AppFixture fixture(options);
-    fixture.server.on("POST", "/i/v0/e/", testing_support::FakeResponse{.status = 200});
-    const auto id = fixture.add_connection(Provider::Codex, "acct");
-    const auto file = *credentials::path_for(fixture.core->data_dir, id);
-    ASSERT_TRUE(std::filesystem::exists(file));
+TEST(ConnectionCommands, RemovingDeletesTheRowAndItsCredentialsAndReportsTheProviderAsStored) {
+    struct Case {
+        const char* name;
+        const char* stored;  // the row's provider text, where a newer version wrote another
+        const char* reported;
+    };
+    for (const auto& c : std::vector<Case>{{"a provider this version knows", nullptr, "codex"},
+                                           {"one it does not know", "windsurf", "windsurf"}}) {
+        SCOPED_TRACE(c.name);
+        app::SetupOptions options = AppFixture::quiet_options();
+        options.telemetry_key = "phc_test";
+        AppFixture fixture(options);
+        fixture.server.on("POST", "/i/v0/e/", testing_support::FakeResponse{.status = 200});
+        const auto id = fixture.add_connection(Provider::Codex, "acct");
+        const auto file = *credentials::path_for(fixture.core->data_dir, id);
+        ASSERT_TRUE(std::filesystem::exists(file));
+        if (c.stored != nullptr) {
+            auto connection = fixture.core->database.connection();
+            ASSERT_TRUE(connection);
+            ASSERT_TRUE(connection->execute(std::string("UPDATE provider_connections SET provider = '") + c.stored +
+                                            "'"));
+        }
 
-    auto removed = fixture.call("remove_connection", {{"connectionId", id}});
-    ASSERT_TRUE(removed) << removed.error();
-    EXPECT_TRUE((*removed)["connections"].empty());
-    EXPECT_FALSE(std::filesystem::exists(file));
+        auto removed = fixture.call("remove_connection", {{"connectionId", id}});
+        ASSERT_TRUE(removed) << removed.error();
+        EXPECT_TRUE((*removed)["connections"].empty());
+        EXPECT_FALSE(std::filesystem::exists(file));
 
-    const auto event = fixture.sent_event("provider_removed");
-    ASSERT_TRUE(event);
-    EXPECT_EQ((*event)["properties"]["provider"], "codex");
-    EXPECT_EQ(error_of(fixture.call("remove_connection", {{"connectionId", id}})), "The connection does not exist.");
-}
-
-TEST(ConnectionCommands, RemovingARowOfAProviderThisVersionDoesNotKnowReportsItsOwnKey) {
-    app::SetupOptions options = AppFixture::quiet_options();
-    options.telemetry_key = "phc_test";
-    AppFixture fixture(options);
-    fixture.server.on("POST", "/i/v0/e/", testing_support::FakeResponse{.status = 200});
-    const auto id = fixture.add_connection(Provider::Claude, "acct");
-    auto connection = fixture.core->database.connection();
-    ASSERT_TRUE(connection);
-    ASSERT_TRUE(connection->execute("UPDATE provider_connections SET provider = 'windsurf'"));
-
-    ASSERT_TRUE(fixture.call("remove_connection", {{"connectionId", id}}));
-    const auto event = fixture.sent_event("provider_removed");
-    ASSERT_TRUE(event);
-    EXPECT_EQ((*event)["properties"]["provider"], "windsurf");
+        const auto event = fixture.sent_event("provider_removed");
+        ASSERT_TRUE(event);
+        EXPECT_EQ((*event)["properties"]["provider"], c.reported);
+        EXPECT_EQ(error_of(fixture.call("remove_connection", {{"connectionId", id}})),
+                  "The connection does not exist.");
+    }
 }
 
 TEST(ConnectionCommands, UsingAResetCreditWaitsForARefreshBeforeRenewing) {
