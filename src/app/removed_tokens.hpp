@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/core.hpp"
+#include "model/records.hpp"
 
 #include <string_view>
+#include <vector>
 
 namespace app {
 
@@ -14,8 +16,9 @@ namespace app {
 void forget_tokens_if_removed(const Core& core, std::string_view connection_id);
 
 // Start-up, after the instance lock and before any save can run: deletes the
-// credentials files whose connection has no row, as a remove that could not
-// delete its file leaves them. Nothing when the store cannot be read.
-void remove_tokens_without_row(const Core& core);
+// credentials files whose connection is not among `rows` (every stored row,
+// as read for the start), as a remove that could not delete its file leaves
+// them.
+void remove_tokens_without_row(const Core& core, const std::vector<model::ProviderConnection>& rows);
 
 }  // namespace app

@@ -114,8 +114,6 @@ std::expected<void, SetupFailure> run_setup(desktop::App& app, const SetupOption
                                             std::make_shared<runtime::Mutex>(), runtime});
     core->login_waits = options.login_waits;
     app.manage(core);
-    // With the clean-ups above, before any command or task can save.
-    remove_tokens_without_row(*core);
     const auto executable = options.update_executable.value_or(desktop::running_executable());
     // What a killed install left beside the program; no install runs before
     // the first command. A file that cannot go is tried again at the next start.
@@ -149,6 +147,8 @@ std::expected<void, SetupFailure> run_setup(desktop::App& app, const SetupOption
     if (options.build_shell) shell::apply_tray_visibility(app, settings.show_menu_bar_item);
     auto state = core->database.dashboard_state();
     const auto connections = state ? std::move(state->connections) : std::vector<model::ProviderConnection>{};
+    // Before any command or task can save; a store that cannot be read deletes nothing.
+    if (state) remove_tokens_without_row(*core, connections);
 
     core->telemetry.capture("app_opened", app_opened_properties(connections, settings));
     if (previous_version) {
