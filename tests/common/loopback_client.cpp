@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace testing_support {
 
@@ -133,6 +134,31 @@ PortHolder::~PortHolder() { release(); }
 void PortHolder::release() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+}
+
+PortHolderOnBoth::PortHolderOnBoth() {
+    // Ports busy on ::1 stay held on 127.0.0.1 meanwhile, so none comes twice.
+    std::vector<std::unique_ptr<PortHolder>> busy_on_v6;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto v4 = std::make_unique<PortHolder>(0, Loopback::V4);
+        if (!has_ipv6_loopback()) {
+            v4_ = std::move(v4);
+            return;
+        }
+        try {
+            v6_ = std::make_unique<PortHolder>(v4->port(), Loopback::V6);
+            v4_ = std::move(v4);
+            return;
+        } catch (const std::runtime_error&) {
+            busy_on_v6.push_back(std::move(v4));
+        }
+    }
+    throw std::runtime_error("no port is free on both loopback addresses");
+}
+
+void PortHolderOnBoth::release() {
+    v4_->release();
+    if (v6_) v6_->release();
 }
 
 IdleConnection::IdleConnection(std::uint16_t port, const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -43,6 +44,20 @@ public:
 private:
     int fd_ = -1;
     std::uint16_t port_ = 0;
+};
+
+// Holds one free port on 127.0.0.1 and, where the system has it, on ::1, as
+// a program listening on both would. A port free on one address may be in
+// use on the other, by a listener or a connection of some other program.
+class PortHolderOnBoth {
+public:
+    PortHolderOnBoth();
+    std::uint16_t port() const { return v4_->port(); }
+    void release();
+
+private:
+    std::unique_ptr<PortHolder> v4_;
+    std::unique_ptr<PortHolder> v6_;
 };
 
 // A connection to 127.0.0.1:port that sends `text` (maybe nothing) and then

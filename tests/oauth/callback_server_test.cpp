@@ -167,9 +167,16 @@ TEST(CallbackServer, ABusyFixedPortFailsAfterTwoSecondsOfRetries) {
 TEST(CallbackServer, ListensOnBothLoopbackAddresses) {
     if (!testing_support::has_ipv6_loopback()) GTEST_SKIP() << "no IPv6 loopback";
     using testing_support::Loopback;
-    for (const std::uint16_t fixed : {std::uint16_t{0}, testing_support::PortHolder(0, Loopback::V6).port()}) {
-        SCOPED_TRACE(fixed == 0 ? "an ephemeral port" : "a fixed port");
-        auto server = CallbackServer::start(fixed, "/callback", "s1");
+    for (const bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "a fixed port" : "an ephemeral port");
+        // Free on both addresses until the start: another program may take
+        // a port of one address at any time.
+        std::uint16_t port = 0;
+        if (fixed) {
+            testing_support::PortHolderOnBoth free;
+            port = free.port();
+        }
+        auto server = CallbackServer::start(port, "/callback", "s1");
         ASSERT_TRUE(server) << server.error();
         EXPECT_EQ(http_get(server->port(), "/favicon.ico", Loopback::V4), answer_bytes(Answer::NotFound));
         EXPECT_EQ(http_get(server->port(), "/callback?code=c6&state=s1", Loopback::V6), answer_bytes(Answer::SignedIn));
@@ -198,7 +205,7 @@ TEST(CallbackServer, IdleConnectionsDoNotHoldUpTheCallback) {
 }
 
 TEST(CallbackServer, APortFreedDuringTheRetriesIsTaken) {
-    testing_support::PortHolder other(0);
+    testing_support::PortHolderOnBoth other;
     const auto port = other.port();
     std::thread releaser([&] {
         std::this_thread::sleep_for(500ms);
