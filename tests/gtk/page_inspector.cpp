@@ -161,10 +161,13 @@ Result<std::string> socket_path_of(int port, const std::string& url) {
     const auto listing = http.get(port, "/");
     if (!listing) return fail(listing.error());
     const std::regex target(R"re(targeturl">([^<]*)</div>[\s\S]*?'(/socket/[0-9]+/[0-9]+/WebPage)')re");
+    std::string listed;
     for (auto it = std::sregex_iterator(listing->begin(), listing->end(), target);
-         it != std::sregex_iterator(); ++it)
+         it != std::sregex_iterator(); ++it) {
         if ((*it)[1] == url) return (*it)[2].str();
-    return fail("no page at " + url);
+        listed += (listed.empty() ? "" : ", ") + (*it)[1].str();
+    }
+    return fail("no page at " + url + " (listed: " + (listed.empty() ? "none" : listed) + ")");
 }
 
 }  // namespace

@@ -212,10 +212,11 @@ protected:
     // What the settings view does: a command of the app through its page.
     void invoke(const std::string& command, const std::string& arguments) {
         const PageInspector inspector(inspector_port_);
+        Result<std::string> ready = fail("never asked");
         ASSERT_TRUE(wait_until([&] {
-            const auto ready = inspector.evaluate(main_page, "document.documentElement.dataset.pelsoReady");
+            ready = inspector.evaluate(main_page, "document.documentElement.dataset.pelsoReady");
             return ready && *ready == "1";
-        })) << app_->stderr_text();
+        })) << "the page's mark: " << ready.value_or(ready.error()) << "\n" << app_->stderr_text();
         const auto sent = inspector.evaluate_once_sent(
             main_page, "window.__PELSO_INTERNALS__.invoke('" + command + "', " + arguments + "), 'sent'");
         ASSERT_EQ(sent.value_or(sent.error()), "sent");
