@@ -246,6 +246,7 @@ void WebWindow::connect_signals() {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "notify::is-loading", G_CALLBACK(on_loading), this);
     g_signal_connect(view_, "notify::title", G_CALLBACK(on_title), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     const std::string signal = "script-message-with-reply-received::" + std::string(bridge::handler_name);
@@ -465,6 +466,21 @@ gboolean WebWindow::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent
 void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     auto* window = static_cast<WebWindow*>(self);
     if (event == WEBKIT_LOAD_STARTED) window->host_.page_loading(*window);
+    if (event == WEBKIT_LOAD_COMMITTED) window->dropped_loads_ = 0;
+}
+
+// On a loaded machine WebKit may drop a hidden view's first load while its
+// web process comes up, with no failure, and the view would stay blank for
+// good: a load that ends with no page of ours shown is made again, a few
+// times in a row at most.
+void WebWindow::on_loading(GObject*, GParamSpec*, gpointer self) {
+    constexpr int tries = 3;
+    auto* window = static_cast<WebWindow*>(self);
+    if (window->view_ == nullptr || webkit_web_view_is_loading(window->view_)) return;
+    const char* shown = webkit_web_view_get_uri(window->view_);
+    if ((shown != nullptr && is_page_uri(shown)) || window->dropped_loads_ >= tries) return;
+    ++window->dropped_loads_;
+    window->reload_page();
 }
 
 // The page names its window in its own language; a page without a title keeps the built one.

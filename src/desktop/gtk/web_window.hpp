@@ -117,6 +117,7 @@ private:
                                      gpointer);
     static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void on_loading(GObject*, GParamSpec*, gpointer self);
     static void on_title(GObject* view, GParamSpec*, gpointer self);
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
     static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -147,6 +148,7 @@ private:
     bool hide_on_release_ = false;  // a press outside the popover came through its grab
     guint grab_retry_ = 0;
     guint focus_retry_ = 0;
+    int dropped_loads_ = 0;  // page loads in a row that ended before the page came
     unsigned long active_when_shown_ = 0;  // the X window that was active as the popover mapped
     std::unique_ptr<InputShield> shield_;  // made the first time it is needed
 };
