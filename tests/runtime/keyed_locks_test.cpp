@@ -13,13 +13,15 @@
 
 using namespace std::chrono_literals;
 using runtime_tests::acquired_within;
+using runtime_tests::keeps_counting_to;
 using Entries = runtime::KeyedLocks::Entries;
 
 namespace {
 
-bool acquired_soon(const runtime::KeyedLocks& locks, const std::string& key) {
+bool acquired_within_limit(const runtime::KeyedLocks& locks, const std::string& key,
+                           std::chrono::milliseconds patience) {
     return acquired_within([&](const runtime::StopToken& stop) { return locks.lock(key, stop).has_value(); },
-                           100ms);
+                           patience);
 }
 
 }  // namespace
@@ -31,20 +33,26 @@ TEST(KeyedLocks, SameKeySerialisesWhileEntriesComeAndGo) {
         runtime::Runtime tasks;
         const runtime::KeyedLocks locks(entries);
         constexpr int workers = 4;
+        constexpr int rounds = 2000;
         std::atomic<int> inside = 0;
+        std::atomic<int> rounds_done = 0;
         std::atomic<int> overlaps = 0;
         std::latch go(workers);
         for (int w = 0; w < workers; ++w) {
             ASSERT_TRUE(tasks.spawn([&](const runtime::StopToken&) {
                 go.arrive_and_wait();
-                for (int r = 0; r < 2000; ++r) {
+                for (int r = 0; r < rounds; ++r) {
                     auto guard = locks.lock("token-a");
                     if (inside.fetch_add(1) != 0) ++overlaps;
                     std::this_thread::yield();
                     inside.fetch_sub(1);
+                    ++rounds_done;
                 }
             }));
         }
+        // A time slice per round on a loaded machine: only a stall means a stuck lock.
+        EXPECT_TRUE(keeps_counting_to(rounds_done, workers * rounds))
+            << rounds_done << " of " << workers * rounds << " rounds ended";
         EXPECT_EQ(tasks.shutdown(60s), 0u);
         EXPECT_EQ(overlaps, 0);
     }
@@ -53,8 +61,10 @@ TEST(KeyedLocks, SameKeySerialisesWhileEntriesComeAndGo) {
 TEST(KeyedLocks, DifferentKeysDoNotWaitForEachOther) {
     const runtime::KeyedLocks locks;
     auto a = locks.lock("a");
-    EXPECT_TRUE(acquired_soon(locks, "b"));
-    EXPECT_FALSE(acquired_soon(locks, "a"));
+    // A free key is taken however late a loaded machine runs the attempt; a
+    // broken lock would hand out the held one at once.
+    EXPECT_TRUE(acquired_within_limit(locks, "b", 30s));
+    EXPECT_FALSE(acquired_within_limit(locks, "a", 100ms));
 }
 
 TEST(KeyedLocks, AbandonedWaitLeavesTheHolderAlone) {

@@ -11,11 +11,18 @@
 
 using namespace std::chrono_literals;
 using runtime_tests::acquired_within;
+using runtime_tests::keeps_counting_to;
 
 namespace {
 
+// For a lock that must be held elsewhere: a broken one is taken at once.
 bool acquired_soon(runtime::Mutex& mutex) {
     return acquired_within([&](const runtime::StopToken& stop) { return mutex.lock(stop).has_value(); }, 100ms);
+}
+
+// For a lock that must be free: however late a loaded machine runs the attempt.
+bool acquired_eventually(runtime::Mutex& mutex) {
+    return acquired_within([&](const runtime::StopToken& stop) { return mutex.lock(stop).has_value(); }, 30s);
 }
 
 }  // namespace
@@ -27,7 +34,7 @@ TEST(Mutex, SerialisesTasks) {
     constexpr int rounds = 2000;
     std::atomic<int> inside = 0;
     std::atomic<int> overlaps = 0;
-    std::atomic<int> finished = 0;
+    std::atomic<int> rounds_done = 0;
     std::latch go(workers);
 
     for (int w = 0; w < workers; ++w) {
@@ -45,12 +52,15 @@ TEST(Mutex, SerialisesTasks) {
                 if (inside.fetch_add(1) != 0) ++overlaps;
                 std::this_thread::yield();
                 inside.fetch_sub(1);
+                ++rounds_done;
             }
-            ++finished;
         }));
     }
+    // Each round yields while it holds the lock, so a loaded machine takes a
+    // time slice per round: only rounds that stop coming mean a stuck lock.
+    EXPECT_TRUE(keeps_counting_to(rounds_done, workers * rounds))
+        << rounds_done << " of " << workers * rounds << " rounds ended";
     EXPECT_EQ(tasks.shutdown(60s), 0u);
-    EXPECT_EQ(finished, workers);
     EXPECT_EQ(overlaps, 0);
 }
 
@@ -118,10 +128,10 @@ TEST(Mutex, GuardsReleaseExactlyOnceWhenMoved) {
     EXPECT_FALSE(acquired_soon(first)) << "a moved-from guard released the lock";
 
     holder = second.lock();  // assigning releases what the guard held before
-    EXPECT_TRUE(acquired_soon(first));
+    EXPECT_TRUE(acquired_eventually(first));
     EXPECT_FALSE(acquired_soon(second));
 
     // A guard handed to another thread releases there.
     std::thread([g = std::move(holder)] {}).join();
-    EXPECT_TRUE(acquired_soon(second));
+    EXPECT_TRUE(acquired_eventually(second));
 }

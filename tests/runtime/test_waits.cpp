@@ -14,6 +14,22 @@ bool eventually(const std::function<bool()>& condition, std::chrono::steady_cloc
     return true;
 }
 
+bool keeps_counting_to(const std::atomic<int>& count, int goal, std::chrono::steady_clock::duration stall) {
+    int seen = count.load();
+    auto last_step = std::chrono::steady_clock::now();
+    while (seen < goal) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int now = count.load();
+        if (now != seen) {
+            seen = now;
+            last_step = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - last_step >= stall) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool acquired_within(const std::function<bool(const runtime::StopToken&)>& attempt,
                      std::chrono::steady_clock::duration patience) {
     std::promise<bool> outcome;

@@ -2,6 +2,7 @@
 
 #include "runtime/stop_token.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -11,6 +12,11 @@ namespace runtime_tests {
 // under test offers no wait for (thread exits, live-task counts).
 bool eventually(const std::function<bool()>& condition,
                 std::chrono::steady_clock::duration limit = std::chrono::seconds(30));
+
+// Waits until `count` reaches `goal`, giving up only once it has stood still
+// for `stall`: a loaded machine may run the steps slowly, a stuck one runs none.
+bool keeps_counting_to(const std::atomic<int>& count, int goal,
+                       std::chrono::steady_clock::duration stall = std::chrono::seconds(30));
 
 // Runs `attempt` (a lock taken with the given token and dropped again) on its
 // own thread and reports whether it succeeded within `patience`; after that the
