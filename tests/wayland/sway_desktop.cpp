@@ -305,6 +305,12 @@ bool SwayDesktop::save_screenshot(const std::string& path) const {
     return run({program("grim"), path}, tool_environment()).has_value();
 }
 
+bool SwayDesktop::keep_last_screenshot(const std::string& path) const {
+    std::error_code failed;
+    std::filesystem::copy_file(dir_ / "shot.png", path, std::filesystem::copy_options::overwrite_existing, failed);
+    return !failed;
+}
+
 Box SwayDesktop::bar() const {
     const int thickness = bar_height * options_.scale;
     switch (bar_edge_) {

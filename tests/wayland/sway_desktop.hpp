@@ -80,6 +80,8 @@ public:
     std::optional<desktop::Image> screenshot() const;
     // The same, as a PNG file for a person to look at.
     bool save_screenshot(const std::string& path) const;
+    // The last screenshot() as it was read, for a failure to show what a check saw.
+    bool keep_last_screenshot(const std::string& path) const;
     // Where the bar is, in the output's pixels (a screenshot's).
     Box bar() const;
     int scale() const { return options_.scale; }

@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -150,8 +151,14 @@ TEST_P(SwayPopover, OpensAgainstTheBarOnTheItemsSideOpaqueAndHidesOnEveryWayOut)
     });
     EXPECT_EQ(tinted, 0) << "of " << rows.width() * rows.height() << " pixels";
     const std::string name = std::string(PELSO_SCREENSHOT_DIR) + "/wayland-popover-" +
-                             (edge == Edge::Top ? "top" : "bottom") + ".png";
-    EXPECT_TRUE(desktop_->save_screenshot(name));
+                             (edge == Edge::Top ? "top" : "bottom");
+    // On a failure, the screenshot the box was read from, before the one a person sees now.
+    if (HasFailure()) {
+        EXPECT_TRUE(desktop_->keep_last_screenshot(name + "-as-read.png"));
+        std::cout << "[ screenshot ] " << name << "-as-read.png: the box read " << box->left << "," << box->top
+                  << " to " << box->right << "," << box->bottom << "\n";
+    }
+    EXPECT_TRUE(desktop_->save_screenshot(name + ".png"));
 
     const auto hidden = [&] { return wait_until([&] { return !popover(); }, patient); };
     // A click on the desktop, away from the popover.
